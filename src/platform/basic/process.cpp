@@ -1,0 +1,94 @@
+#include "platform/basic/process.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
+
+namespace vz {
+
+namespace {
+
+std::optional<std::string> g_programFolderOverride;  // "" is the root folder
+std::string g_commandLine;
+std::function<Date()> g_clock;
+
+std::string WithoutTrailingSeparators(std::string dir) {
+  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+std::string ExecutableFolder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return WithoutTrailingSeparators(std::filesystem::current_path(ec).string());
+  return WithoutTrailingSeparators(exe.parent_path().string());
+}
+
+}  // namespace
+
+std::string ProgramFolder() {
+  if (g_programFolderOverride) return *g_programFolderOverride;
+  if (const char* env = std::getenv("VELK2ZOT_APPDIR"); env != nullptr && *env != '\0') {
+    return WithoutTrailingSeparators(env);
+  }
+  return ExecutableFolder();
+}
+
+void SetProgramFolder(std::string dir) {
+  if (dir.empty()) {
+    g_programFolderOverride.reset();
+  } else {
+    g_programFolderOverride = WithoutTrailingSeparators(std::move(dir));
+  }
+}
+
+std::string CommandLineText() { return g_commandLine; }
+
+void SetCommandLineText(std::string text) { g_commandLine = std::move(text); }
+
+std::string JoinArguments(int argc, const char* const* argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    text += argv[i];
+  }
+  return text;
+}
+
+const std::string& PathSeparator() {
+  static const std::string separator = "/";
+  return separator;
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+bool AppendLine(const std::string& path, const std::string& line) noexcept {
+  try {
+    std::ofstream file(path, std::ios::binary | std::ios::app);
+    if (!file) return false;
+    file << line << "\r\n";
+    file.close();
+    return !file.fail();
+  } catch (...) {
+    return false;
+  }
+}
+
+Date Now() {
+  if (g_clock) return g_clock();
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return Date::FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                         local.tm_min, local.tm_sec);
+}
+
+void SetClockForTests(std::function<Date()> clock) { g_clock = std::move(clock); }
+
+}  // namespace vz
