@@ -1,0 +1,190 @@
+#include "platform/ado/connection.h"
+
+#include "platform/ado/dialect.h"
+#include "platform/ado/odbc_engine.h"
+#include "platform/ado/recordset.h"
+#include "platform/ado/sqlite_engine.h"
+#include "platform/basic/text.h"
+
+namespace vz::ado {
+namespace {
+
+constexpr const char* kSource = "ADODB.Connection";
+
+[[noreturn]] void RaiseClosed() {
+  throw Error(err::kObjectClosed, "Operation is not allowed when the object is closed.", kSource);
+}
+
+std::string Stem(const std::string& path) {
+  std::string name = path;
+  auto slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  auto dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
+  return name;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> ParseConnectionString(const std::string& s) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t eq = s.find('=', i);
+    std::size_t semi = s.find(';', i);
+    if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
+      i = semi == std::string::npos ? s.size() : semi + 1;
+      continue;
+    }
+    std::string key = text::Trim(s.substr(i, eq - i));
+    std::size_t j = eq + 1;
+    while (j < s.size() && s[j] == ' ') ++j;
+    std::string value;
+    if (j < s.size() && (s[j] == '"' || s[j] == '\'')) {
+      const char q = s[j++];
+      while (j < s.size()) {
+        if (s[j] == q) {
+          if (j + 1 < s.size() && s[j + 1] == q) {
+            value += q;
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        value += s[j++];
+      }
+      std::size_t next = s.find(';', j);
+      i = next == std::string::npos ? s.size() : next + 1;
+    } else {
+      std::size_t next = s.find(';', j);
+      value = text::Trim(s.substr(j, (next == std::string::npos ? s.size() : next) - j));
+      i = next == std::string::npos ? s.size() : next + 1;
+    }
+    if (!key.empty()) out.emplace_back(std::move(key), std::move(value));
+  }
+  return out;
+}
+
+std::string ConnectionValue(const std::vector<std::pair<std::string, std::string>>& items,
+                            const std::string& key) {
+  for (const auto& [k, v] : items)
+    if (text::EqualsNoCase(k, key)) return v;
+  return "";
+}
+
+std::string QuoteConnectionValue(const std::string& value) {
+  const bool needs = value.find(';') != std::string::npos || value.find('"') != std::string::npos ||
+                     value.find('\'') != std::string::npos ||
+                     (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+  if (!needs) return value;
+  return "\"" + text::ReplaceExact(value, "\"", "\"\"") + "\"";
+}
+
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+void Connection::Open(const std::string& connectionString, const std::string& user,
+                      const std::string& password, int) {
+  errors_.Clear();
+  try {
+    if (engine_) throw Error(3705, "Operation is not allowed when the object is open.", kSource);
+    const auto items = ParseConnectionString(connectionString);
+    const std::string server = ConnectionValue(items, "Server");
+    const std::string provider = ConnectionValue(items, "Provider");
+    std::shared_ptr<Engine> engine;
+    std::string catalog;
+    if (text::EqualsNoCase(server, "(sqlite)")) {
+      catalog = ConnectionValue(items, "Database");
+      engine = OpenSqliteEngine(catalog);
+    } else if (text::EqualsNoCase(provider, "SQLite")) {
+      catalog = ConnectionValue(items, "Data Source");
+      engine = OpenSqliteEngine(catalog);
+    } else {
+      engine = OpenOdbcEngine(connectionString, user, password, catalog);
+    }
+    engine->SetCommandTimeout(commandTimeout_);
+    engine_ = std::move(engine);
+    catalog_ = catalog;
+    connectionString_ = connectionString;
+  } catch (const Error& e) {
+    errors_.Add(e);
+    throw;
+  }
+}
+
+void Connection::Close() {
+  if (!engine_) RaiseClosed();
+  engine_.reset();
+}
+
+int Connection::State() const { return engine_ ? state::kOpen : state::kClosed; }
+
+void Connection::SetCommandTimeout(int seconds) {
+  commandTimeout_ = seconds;
+  if (engine_) engine_->SetCommandTimeout(seconds);
+}
+
+Engine& Connection::GetEngine() {
+  if (!engine_) RaiseClosed();
+  return *engine_;
+}
+
+Dialect Connection::SqlDialect() const { return engine_ ? engine_->SqlDialect() : Dialect::SqlServer; }
+
+std::string Connection::Rewrite(const std::string& sql) const { return RewriteSql(sql, SqlDialect()); }
+
+std::unique_ptr<Recordset> Connection::Execute(const std::string& sql, int64_t* recordsAffected, int) {
+  return Guard([&]() -> std::unique_ptr<Recordset> {
+    Engine& engine = GetEngine();
+    const std::string sent = Rewrite(sql);
+    int64_t affected = 0;
+    std::unique_ptr<Cursor> cursor = engine.Execute(sent, &affected);
+    if (recordsAffected) *recordsAffected = affected;
+    if (!cursor) return nullptr;
+    auto rs = std::make_unique<Recordset>();
+    rs->AttachStream(std::move(cursor), this, sent);
+    return rs;
+  });
+}
+
+void Connection::BeginTrans() {
+  Guard([&] { GetEngine().BeginTrans(); });
+}
+void Connection::CommitTrans() {
+  Guard([&] { GetEngine().CommitTrans(); });
+}
+void Connection::RollbackTrans() {
+  Guard([&] { GetEngine().RollbackTrans(); });
+}
+
+std::unique_ptr<Recordset> Connection::OpenSchema(int schemaId, const std::vector<Variant>& restrictions) {
+  return Guard([&]() -> std::unique_ptr<Recordset> {
+    Engine& engine = GetEngine();
+    auto restriction = [&](std::size_t i) -> std::string {
+      if (i >= restrictions.size() || restrictions[i].IsNull() || restrictions[i].IsEmpty()) return "";
+      return text::Trim(restrictions[i].ToText());
+    };
+    std::unique_ptr<Cursor> cursor;
+    if (schemaId == schema::kTables) {
+      cursor = engine.Tables();
+    } else if (schemaId == schema::kColumns) {
+      const std::string catalog = restriction(0);
+      const bool ours = catalog.empty() || text::EqualsNoCase(catalog, catalog_) ||
+                        text::EqualsNoCase(catalog, Stem(catalog_)) || text::EqualsNoCase(catalog, "main");
+      if (ours) {
+        cursor = engine.Columns(catalog, restriction(1), restriction(2), restriction(3));
+      } else {
+        auto empty = engine.Columns("", "", "\x01", "");  // the columns' shape, no rows
+        cursor = std::make_unique<VectorCursor>(empty->Columns(), std::vector<std::vector<Variant>>{});
+      }
+    } else {
+      throw Error(3251, "Object or provider is not capable of performing requested operation.", kSource);
+    }
+    auto rs = std::make_unique<Recordset>();
+    rs->AttachStream(std::move(cursor), this, "");
+    return rs;
+  });
+}
+
+}  // namespace vz::ado

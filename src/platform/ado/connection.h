@@ -1,0 +1,111 @@
+// The ADO-style Connection: opens an engine from the system's connection strings.
+//
+// Connection strings (keys ignore case and surrounding blanks, "Database =" included; a
+// value may be wrapped in double or single quotes, doubled inside, to hold ";"):
+// - "...;Server=(sqlite);Database=PATH;..." (any case): the embedded SQLite engine on
+//   the file PATH, relative to the current directory. User and password are not used.
+// - "Provider=SQLite;Data Source=PATH": the same.
+// - Any other SQL Server or Oracle string: the ODBC engine.
+// A database file that does not exist is an error naming the file (SQLite itself would
+// create an empty one).
+//
+// Every failed call raises vz::Error and leaves its provider errors in Errors(); a call
+// that succeeds clears them (an engine may leave warnings there after a success).
+// SQL is the system's SQL Server text; the connection rewrites it for engines that speak
+// another dialect (see dialect.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ado/engine.h"
+#include "platform/ado/errors.h"
+#include "platform/basic/variant.h"
+
+namespace vz::ado {
+
+class Recordset;
+
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // REQUIRES: closed. `user` and `password` override the string's when not empty.
+  void Open(const std::string& connectionString, const std::string& user = "",
+            const std::string& password = "", int options = -1);
+  void Close();
+  int State() const;
+
+  // The string as given to Open.
+  const std::string& ConnectionString() const { return connectionString_; }
+  void SetConnectionString(const std::string& s) { connectionString_ = s; }
+
+  int CursorLocation = 2;       // 2 server-side, 3 client-side (no effect on our engines)
+  int IsolationLevel = 4096;    // accepted; the SQLite engine always serialises
+  std::string DefaultDatabase;  // accepted; selects nothing on SQLite
+
+  int CommandTimeout() const { return commandTimeout_; }
+  void SetCommandTimeout(int seconds);
+
+  // Runs a statement or a ";"-separated batch; `recordsAffected` receives the rows changed.
+  // Returns an open forward-only recordset when the statement gives rows, else nullptr.
+  std::unique_ptr<Recordset> Execute(const std::string& sql, int64_t* recordsAffected = nullptr,
+                                     int options = -1);
+
+  void BeginTrans();
+  void CommitTrans();
+  void RollbackTrans();
+
+  // Schema 20 (tables) or 4 (columns, restrictions {catalog, schema, table, column}).
+  // A catalog restriction that names another database than the open one gives no rows.
+  std::unique_ptr<Recordset> OpenSchema(int schema, const std::vector<Variant>& restrictions = {});
+
+  Errors& GetErrors() { return errors_; }
+  const Errors& GetErrors() const { return errors_; }
+
+  // REQUIRES: open. The engine, for recordsets and tests.
+  Engine& GetEngine();
+  std::shared_ptr<Engine> SharedEngine() const { return engine_; }
+  Dialect SqlDialect() const;
+  // The text that reaches the engine for the system's SQL text `sql`.
+  std::string Rewrite(const std::string& sql) const;
+  // The database name a catalog restriction must match (file stem, or the database).
+  const std::string& CatalogName() const { return catalog_; }
+
+  // Runs `fn`, recording any vz::Error in Errors() before it travels on.
+  template <typename F>
+  auto Guard(F&& fn) -> decltype(fn());
+
+ private:
+  std::shared_ptr<Engine> engine_;
+  std::string connectionString_;
+  std::string catalog_;
+  int commandTimeout_ = 30;
+  Errors errors_;
+};
+
+template <typename F>
+auto Connection::Guard(F&& fn) -> decltype(fn()) {
+  errors_.Clear();
+  try {
+    return fn();
+  } catch (const Error& e) {
+    errors_.Add(e);
+    throw;
+  }
+}
+
+// Parses "key=value;..." into pairs: keys trimmed, values trimmed and unquoted.
+std::vector<std::pair<std::string, std::string>> ParseConnectionString(const std::string& s);
+// Value of `key` (ignoring case) or "" when missing.
+std::string ConnectionValue(const std::vector<std::pair<std::string, std::string>>& items,
+                            const std::string& key);
+// Quotes a connection string value when it holds ";", a quote or surrounding blanks.
+std::string QuoteConnectionValue(const std::string& value);
+
+}  // namespace vz::ado

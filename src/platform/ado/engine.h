@@ -1,0 +1,103 @@
+// The engine boundary: what a database engine gives the ADO-style layer.
+//
+// An Engine is one open database session (SQLite file, ODBC connection). SQL reaching an
+// engine is already in its dialect (the Connection rewrites the system's SQL Server text
+// for engines that speak another). Every failure is a vz::Error carrying an ADO number
+// (decision 3 of the architecture), the engine's message, SQLSTATE and native code.
+//
+// A Cursor streams the rows of one statement forward; Next() fills `row` with one Variant
+// per column and returns false past the last row. Dropping a cursor finishes its
+// statement. Cursors must not outlive their engine.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ado/types.h"
+#include "platform/basic/variant.h"
+
+namespace vz::ado {
+
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  virtual const std::vector<ColumnInfo>& Columns() const = 0;
+  virtual bool Next(std::vector<Variant>& row) = 0;
+};
+
+// A cursor over rows held in memory (schema rowsets, tests).
+class VectorCursor : public Cursor {
+ public:
+  VectorCursor(std::vector<ColumnInfo> columns, std::vector<std::vector<Variant>> rows)
+      : columns_(std::move(columns)), rows_(std::move(rows)) {}
+  const std::vector<ColumnInfo>& Columns() const override { return columns_; }
+  bool Next(std::vector<Variant>& row) override {
+    if (pos_ >= rows_.size()) return false;
+    row = rows_[pos_++];
+    return true;
+  }
+
+ private:
+  std::vector<ColumnInfo> columns_;
+  std::vector<std::vector<Variant>> rows_;
+  std::size_t pos_ = 0;
+};
+
+// The SQL dialect an engine speaks; decides the rewrite of the system's SQL Server text.
+enum class Dialect { SqlServer, SQLite, PostgreSQL, Oracle, Other };
+
+// A row to write back through an updatable recordset. Column names are base-table names.
+struct RowWrite {
+  std::string table;
+  std::vector<std::string> setColumns;
+  std::vector<Variant> setValues;
+  // How to find the row (updates only): key columns and their values; when the table has no
+  // key, every original column and value (compared null-safe) and the engine limits the
+  // write to one row.
+  std::vector<std::string> whereColumns;
+  std::vector<Variant> whereValues;
+  bool whereIsKey = false;
+};
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+
+  virtual Dialect SqlDialect() const = 0;
+  // The DBMS name as the engine reports it ("SQLite", "PostgreSQL", ...).
+  virtual std::string DbmsName() const = 0;
+
+  // Runs one statement, or a ";"-separated batch. Returns a cursor when the (last)
+  // statement gives rows, else nullptr; `affected` gets the rows changed by the
+  // statements (-1 when the engine can't tell).
+  virtual std::unique_ptr<Cursor> Execute(const std::string& sql, int64_t* affected) = 0;
+
+  virtual void BeginTrans() = 0;
+  virtual void CommitTrans() = 0;
+  virtual void RollbackTrans() = 0;
+  virtual bool InTransaction() const = 0;
+
+  // Seconds to wait for a statement (or a lock) before a timeout error; 0 waits forever.
+  virtual void SetCommandTimeout(int seconds) = 0;
+
+  // Schema rowsets. Tables: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE.
+  // Columns: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION,
+  // COLUMN_HASDEFAULT, COLUMN_DEFAULT, IS_NULLABLE, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH.
+  // Restrictions are compared trimmed and ignoring case; an empty one matches all.
+  virtual std::unique_ptr<Cursor> Tables() = 0;
+  virtual std::unique_ptr<Cursor> Columns(const std::string& catalog, const std::string& schema,
+                                          const std::string& table, const std::string& column) = 0;
+
+  // The primary key columns of a base table (empty when it has none).
+  virtual std::vector<std::string> PrimaryKey(const std::string& table) = 0;
+
+  // Writes for updatable recordsets, with bound parameters. InsertRow returns the new
+  // row's key values in the order of PrimaryKey(table) (empty when there is no key).
+  virtual std::vector<Variant> InsertRow(const RowWrite& row) = 0;
+  // Returns the number of rows changed (0 when the row changed or vanished).
+  virtual int64_t UpdateRow(const RowWrite& row) = 0;
+};
+
+}  // namespace vz::ado

@@ -1,0 +1,367 @@
+#include "platform/ado/recordset.h"
+
+#include "platform/ado/connection.h"
+#include "platform/basic/text.h"
+
+namespace vz::ado {
+namespace {
+
+constexpr const char* kSource = "ADODB.Recordset";
+
+[[noreturn]] void Raise(int32_t number, const char* description) { throw Error(number, description, kSource); }
+
+// Types whose stored form may differ from the read value: not used to detect a changed row.
+bool ComparableForCriteria(const Variant& v) {
+  return v.Type() != VarType::Date && v.Type() != VarType::Currency && v.Type() != VarType::Double;
+}
+
+}  // namespace
+
+Recordset::Recordset() = default;
+Recordset::~Recordset() = default;
+
+void Recordset::RequireOpen() const {
+  if (!open_) Raise(err::kObjectClosed, "Operation is not allowed when the object is closed.");
+}
+
+void Recordset::RequireCurrent() const {
+  RequireOpen();
+  if (adding_) return;
+  if (Bof() || Eof())
+    Raise(err::kNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.");
+}
+
+void Recordset::RequireIndex(int index) const {
+  RequireOpen();
+  if (index < 0 || index >= static_cast<int>(columns_.size()))
+    Raise(err::kItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+}
+
+void Recordset::Open(const std::string& source, Connection& connection, int cursorType, int lockType, int) {
+  if (open_) Raise(3705, "Operation is not allowed when the object is open.");
+  if (connection.State() != state::kOpen)
+    Raise(3709, "The connection cannot be used to perform this operation. It is either closed or invalid in this context.");
+  CursorType = cursorType;
+  LockType = lockType;
+  const std::string sent = connection.Rewrite(source);
+  std::unique_ptr<Cursor> cursor = connection.Guard([&] {
+    int64_t affected = 0;
+    return connection.GetEngine().Execute(sent, &affected);
+  });
+  if (!cursor) return;  // a statement without rows leaves the recordset closed
+  const bool stream = cursorType == cursor::kForwardOnly && lockType == lock::kReadOnly;
+  if (stream) {
+    AttachStream(std::move(cursor), &connection, sent);
+    CursorType = cursorType;
+    LockType = lockType;
+    return;
+  }
+  // Buffered: read every row now.
+  connection_ = &connection;
+  engine_ = connection.SharedEngine();
+  sql_ = sent;
+  columns_ = cursor->Columns();
+  rows_.clear();
+  connection.Guard([&] {
+    std::vector<Variant> row;
+    while (cursor->Next(row)) rows_.push_back(row);
+  });
+  streaming_ = false;
+  pos_ = 0;
+  open_ = true;
+  adding_ = false;
+  edit_.clear();
+  dirty_.clear();
+  baseTable_.clear();
+  keyColumns_.clear();
+  if (lockType != lock::kReadOnly && !columns_.empty()) {
+    baseTable_ = columns_[0].baseTable;
+    for (const ColumnInfo& c : columns_) {
+      if (!text::EqualsNoCase(c.baseTable, baseTable_)) {
+        baseTable_.clear();
+        break;
+      }
+    }
+    if (!baseTable_.empty()) keyColumns_ = connection.Guard([&] { return engine_->PrimaryKey(baseTable_); });
+  }
+}
+
+void Recordset::AttachStream(std::unique_ptr<Cursor> cursor, Connection* connection, const std::string& sql) {
+  connection_ = connection;
+  engine_ = connection ? connection->SharedEngine() : nullptr;
+  sql_ = sql;
+  cursor_ = std::move(cursor);
+  columns_ = cursor_->Columns();
+  streaming_ = true;
+  open_ = true;
+  streamPos_ = 0;
+  atEnd_ = false;
+  rows_.clear();
+  adding_ = false;
+  edit_.clear();
+  Fetch();
+  beforeFirst_ = atEnd_;  // empty: BOF and EOF both true
+}
+
+void Recordset::Fetch() {
+  auto step = [&] { atEnd_ = !cursor_->Next(current_); };
+  if (connection_) {
+    connection_->Guard(step);
+  } else {
+    step();
+  }
+}
+
+void Recordset::Close() {
+  RequireOpen();
+  cursor_.reset();
+  rows_.clear();
+  current_.clear();
+  columns_.clear();
+  edit_.clear();
+  dirty_.clear();
+  adding_ = false;
+  open_ = false;
+  streaming_ = false;
+}
+
+bool Recordset::Bof() const {
+  RequireOpen();
+  if (streaming_) return beforeFirst_;
+  return rows_.empty();
+}
+
+bool Recordset::Eof() const {
+  RequireOpen();
+  if (streaming_) return atEnd_;
+  return pos_ >= static_cast<int64_t>(rows_.size());
+}
+
+void Recordset::MoveFirst() {
+  RequireOpen();
+  adding_ = false;
+  edit_.clear();
+  if (!streaming_) {
+    pos_ = 0;
+    return;
+  }
+  if (streamPos_ == 0) return;
+  // A forward-only cursor starts again by running its query again.
+  cursor_.reset();
+  std::unique_ptr<Cursor> cursor = connection_->Guard([&] {
+    int64_t affected = 0;
+    return engine_->Execute(sql_, &affected);
+  });
+  if (!cursor) Raise(err::kUnspecified, "The query gave no rows when run again.");
+  cursor_ = std::move(cursor);
+  streamPos_ = 0;
+  Fetch();
+  beforeFirst_ = atEnd_;
+}
+
+void Recordset::MoveNext() {
+  RequireOpen();
+  if (Eof()) Raise(err::kNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.");
+  adding_ = false;
+  edit_.clear();
+  if (streaming_) {
+    ++streamPos_;
+    Fetch();
+  } else {
+    ++pos_;
+  }
+}
+
+void Recordset::MoveLast() {
+  RequireOpen();
+  adding_ = false;
+  edit_.clear();
+  if (!streaming_) {
+    pos_ = rows_.empty() ? 0 : static_cast<int64_t>(rows_.size()) - 1;
+    return;
+  }
+  if (atEnd_) return;
+  std::vector<Variant> last = current_;
+  while (true) {
+    std::vector<Variant> next;
+    bool more = false;
+    connection_->Guard([&] { more = cursor_->Next(next); });
+    if (!more) break;
+    last = std::move(next);
+    ++streamPos_;
+  }
+  current_ = std::move(last);
+}
+
+int64_t Recordset::RecordCount() const {
+  RequireOpen();
+  return streaming_ ? -1 : static_cast<int64_t>(rows_.size());
+}
+
+int Recordset::FieldCount() const {
+  RequireOpen();
+  return static_cast<int>(columns_.size());
+}
+
+const std::vector<ColumnInfo>& Recordset::Columns() const { return columns_; }
+
+int Recordset::FieldIndex(const std::string& name) const {
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (text::EqualsNoCase(columns_[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+Field Recordset::Fields(int index) {
+  RequireIndex(index);
+  return Field(this, index);
+}
+
+Field Recordset::Fields(const std::string& name) {
+  RequireOpen();
+  const int i = FieldIndex(name);
+  if (i < 0) Raise(err::kItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+  return Field(this, i);
+}
+
+const Variant& Recordset::ValueAt(int index) const {
+  RequireIndex(index);
+  RequireCurrent();
+  if (!edit_.empty()) return edit_[static_cast<std::size_t>(index)];
+  if (streaming_) return current_[static_cast<std::size_t>(index)];
+  return rows_[static_cast<std::size_t>(pos_)][static_cast<std::size_t>(index)];
+}
+
+const Variant& Recordset::OriginalAt(int index) const {
+  RequireIndex(index);
+  RequireCurrent();
+  if (adding_) {
+    static const Variant kNull = Variant::Null();
+    return kNull;
+  }
+  if (streaming_) return current_[static_cast<std::size_t>(index)];
+  return rows_[static_cast<std::size_t>(pos_)][static_cast<std::size_t>(index)];
+}
+
+void Recordset::SetValueAt(int index, const Variant& v) {
+  RequireIndex(index);
+  if (!Updatable()) Raise(3251, "Current Recordset does not support updating. This may be a limitation of the provider, or of the selected locktype.");
+  RequireCurrent();
+  if (edit_.empty()) {
+    edit_ = rows_[static_cast<std::size_t>(pos_)];
+    dirty_.assign(columns_.size(), false);
+  }
+  edit_[static_cast<std::size_t>(index)] = v;
+  dirty_[static_cast<std::size_t>(index)] = true;
+}
+
+std::vector<std::vector<Variant>> Recordset::GetRows() {
+  RequireOpen();
+  std::vector<std::vector<Variant>> out;
+  if (streaming_) {
+    while (!atEnd_) {
+      out.push_back(current_);
+      ++streamPos_;
+      Fetch();
+    }
+  } else {
+    for (; pos_ < static_cast<int64_t>(rows_.size()); ++pos_) out.push_back(rows_[static_cast<std::size_t>(pos_)]);
+  }
+  return out;
+}
+
+void Recordset::AddNew() {
+  RequireOpen();
+  if (!Updatable()) Raise(3251, "Current Recordset does not support updating. This may be a limitation of the provider, or of the selected locktype.");
+  rows_.push_back(std::vector<Variant>(columns_.size(), Variant::Null()));
+  pos_ = static_cast<int64_t>(rows_.size()) - 1;
+  edit_ = rows_.back();
+  dirty_.assign(columns_.size(), false);
+  adding_ = true;
+}
+
+void Recordset::Update() {
+  RequireOpen();
+  if (!Updatable()) Raise(3251, "Current Recordset does not support updating. This may be a limitation of the provider, or of the selected locktype.");
+  if (edit_.empty()) {
+    lastUpdate_ = UpdateKind::Unchanged;
+    return;
+  }
+  if (baseTable_.empty())
+    Raise(err::kUnspecified, "Insufficient base table information for updating or refreshing.");
+  auto baseName = [&](std::size_t i) {
+    return columns_[i].baseColumn.empty() ? columns_[i].name : columns_[i].baseColumn;
+  };
+  RowWrite w;
+  w.table = baseTable_;
+  std::vector<Variant>& row = rows_[static_cast<std::size_t>(pos_)];
+  if (adding_) {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      if (!dirty_[i]) continue;
+      w.setColumns.push_back(baseName(i));
+      w.setValues.push_back(edit_[i]);
+    }
+    std::vector<Variant> keys = connection_->Guard([&] { return engine_->InsertRow(w); });
+    for (std::size_t k = 0; k < keys.size() && k < keyColumns_.size(); ++k) {
+      const int idx = FieldIndex(keyColumns_[k]);
+      if (idx >= 0 && !dirty_[static_cast<std::size_t>(idx)]) edit_[static_cast<std::size_t>(idx)] = keys[k];
+    }
+    row = edit_;
+    lastUpdate_ = UpdateKind::Inserted;
+  } else {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      if (!dirty_[i]) continue;
+      if (edit_[i].Type() == row[i].Type() && edit_[i].Equals(row[i])) continue;
+      w.setColumns.push_back(baseName(i));
+      w.setValues.push_back(edit_[i]);
+    }
+    if (w.setColumns.empty()) {
+      lastUpdate_ = UpdateKind::Unchanged;
+    } else {
+      w.whereIsKey = !keyColumns_.empty();
+      if (w.whereIsKey) {
+        for (const std::string& k : keyColumns_) {
+          const int idx = FieldIndex(k);
+          if (idx < 0) {
+            w.whereIsKey = false;
+            break;
+          }
+          w.whereColumns.push_back(k);
+          w.whereValues.push_back(row[static_cast<std::size_t>(idx)]);
+        }
+      }
+      if (!w.whereIsKey) {
+        w.whereColumns.clear();
+        w.whereValues.clear();
+      }
+      // Optimistic check: the changed columns, or every column where there is no key,
+      // must still hold what was read.
+      for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const bool changed = dirty_[i] && !(edit_[i].Type() == row[i].Type() && edit_[i].Equals(row[i]));
+        if ((w.whereIsKey ? changed : true) && ComparableForCriteria(row[i])) {
+          w.whereColumns.push_back(baseName(i));
+          w.whereValues.push_back(row[i]);
+        }
+      }
+      const int64_t n = connection_->Guard([&] {
+        const int64_t changedRows = engine_->UpdateRow(w);
+        if (changedRows == 0) {
+          ErrorInfo info;
+          info.number = err::kRowChanged;
+          info.description = "Row cannot be located for updating. Some values may have been changed since it was last read.";
+          info.source = kSource;
+          info.sqlState = "HY000";
+          throw Error(std::move(info));
+        }
+        return changedRows;
+      });
+      (void)n;
+      row = edit_;
+      lastUpdate_ = UpdateKind::Updated;
+    }
+  }
+  adding_ = false;
+  edit_.clear();
+  dirty_.clear();
+}
+
+}  // namespace vz::ado

@@ -1,0 +1,115 @@
+// The ADO-style Recordset.
+//
+// Open(source, connection, cursorType, lockType, options) runs the SQL text (rewritten for
+// the connection's engine). Bof()/Eof() (ADO's BOF and EOF) follow ADO: on an empty result both are true; after
+// MoveNext past the last row EOF is true.
+//
+// Forward-only read-only recordsets (cursor 0, lock 1) stream from the engine: memory is
+// flat whatever the row count; RecordCount is -1; MoveFirst on a moved cursor runs the
+// query again. Other cursor types read the rows into memory (RecordCount known) and, with a
+// lock type other than read-only, are updatable: AddNew, assignment to a field's Value and
+// Update write to the base table with bound parameters. The row is found again by its
+// primary key, or by all its original values where the table has none; an Update of a
+// row that changed or vanished since it was read fails with -2147217864 and changes
+// nothing. Update skips the write when no assigned value differs from the row's.
+//
+// Errors: a closed recordset used is 3704; a field read at BOF/EOF is 3021; an unknown field
+// name or index is 3265; writes on a read-only recordset are 3251.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ado/engine.h"
+#include "platform/ado/field.h"
+#include "platform/ado/types.h"
+#include "platform/basic/variant.h"
+
+namespace vz::ado {
+
+class Connection;
+
+// What the last Update did, for callers that report it.
+enum class UpdateKind { None, Inserted, Updated, Unchanged };
+
+class Recordset {
+ public:
+  Recordset();
+  ~Recordset();
+  Recordset(const Recordset&) = delete;
+  Recordset& operator=(const Recordset&) = delete;
+
+  void Open(const std::string& source, Connection& connection, int cursorType = cursor::kForwardOnly,
+            int lockType = lock::kReadOnly, int options = -1);
+  void Close();
+  int State() const { return open_ ? state::kOpen : state::kClosed; }
+
+  bool Bof() const;
+  bool Eof() const;
+  void MoveFirst();
+  void MoveNext();
+  void MoveLast();
+  int64_t RecordCount() const;
+
+  int CursorType = cursor::kForwardOnly;
+  int LockType = lock::kReadOnly;
+
+  // Fields of the current row.
+  int FieldCount() const;
+  Field Fields(int index);
+  Field Fields(const std::string& name);  // ignoring case
+  Field operator[](const std::string& name) { return Fields(name); }
+  const std::vector<ColumnInfo>& Columns() const;
+  int FieldIndex(const std::string& name) const;  // -1 when missing
+
+  // Remaining rows from the current one, row-major; the recordset ends at EOF.
+  std::vector<std::vector<Variant>> GetRows();
+
+  void AddNew();
+  void Update();
+  UpdateKind LastUpdate() const { return lastUpdate_; }
+
+  // Used by Field and the Connection.
+  const Variant& ValueAt(int index) const;
+  const Variant& OriginalAt(int index) const;
+  void SetValueAt(int index, const Variant& v);
+  void AttachStream(std::unique_ptr<Cursor> cursor, Connection* connection, const std::string& sql);
+
+ private:
+  void RequireOpen() const;
+  void RequireCurrent() const;
+  void RequireIndex(int index) const;
+  bool Updatable() const { return LockType != lock::kReadOnly && !streaming_; }
+  void Fetch();
+
+  bool open_ = false;
+  bool streaming_ = false;
+  Connection* connection_ = nullptr;
+  std::shared_ptr<Engine> engine_;
+  std::string sql_;  // as sent to the engine
+  std::unique_ptr<Cursor> cursor_;
+  std::vector<ColumnInfo> columns_;
+
+  // Streaming state.
+  std::vector<Variant> current_;
+  int64_t streamPos_ = 0;  // 0 = first row
+  bool atEnd_ = false;
+
+  // Buffered state.
+  std::vector<std::vector<Variant>> rows_;
+  int64_t pos_ = 0;
+  bool beforeFirst_ = false;
+
+  // Editing state.
+  bool adding_ = false;
+  std::vector<Variant> edit_;
+  std::vector<bool> dirty_;
+  std::string baseTable_;
+  std::vector<std::string> keyColumns_;
+  UpdateKind lastUpdate_ = UpdateKind::None;
+};
+
+}  // namespace vz::ado

@@ -1,0 +1,764 @@
+#include "platform/ado/sqlite_engine.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fmt/format.h>
+#include <list>
+#include <unordered_map>
+
+#include "platform/ado/dialect.h"
+#include "platform/basic/error.h"
+#include "platform/basic/text.h"
+
+namespace vz::ado {
+namespace {
+
+constexpr const char* kSource = "SQLite";
+
+Error MakeError(int code, const std::string& message) {
+  ErrorInfo info;
+  info.source = kSource;
+  info.description = message;
+  info.nativeError = code;
+  const int primary = code & 0xff;
+  const bool noTable = message.rfind("no such table", 0) == 0 || message.rfind("no such view", 0) == 0;
+  const bool syntax = message.find("syntax error") != std::string::npos ||
+                      message.rfind("near ", 0) == 0 || message.rfind("no such column", 0) == 0 ||
+                      message.rfind("incomplete input", 0) == 0 ||
+                      message.rfind("unrecognized token", 0) == 0 ||
+                      message.rfind("no such function", 0) == 0 ||
+                      message.find("ambiguous column") != std::string::npos;
+  switch (primary) {
+    case SQLITE_CONSTRAINT:
+      info.number = err::kIntegrity;
+      info.sqlState = "23000";
+      break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      info.number = err::kTimeout;
+      info.sqlState = "HYT00";
+      break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      info.number = err::kPermission;
+      info.sqlState = "42000";
+      break;
+    case SQLITE_MISMATCH:
+      info.number = err::kConversion;
+      info.sqlState = "22018";
+      break;
+    case SQLITE_TOOBIG:
+      info.number = err::kTruncation;
+      info.sqlState = "22001";
+      break;
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+      info.number = err::kUnspecified;
+      info.sqlState = "08001";
+      break;
+    default:
+      if (noTable) {
+        info.number = err::kTableMissing;
+        info.sqlState = "42S02";
+      } else if (syntax) {
+        info.number = err::kSyntax;
+        info.sqlState = "42000";
+      } else {
+        info.number = err::kUnspecified;
+        info.sqlState = "HY000";
+      }
+  }
+  return Error(std::move(info));
+}
+
+[[noreturn]] void Raise(sqlite3* db, int code) {
+  throw MakeError(sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : code, sqlite3_errmsg(db));
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+int64_t SizeFromDecl(const std::string& decl) {
+  auto p = decl.find('(');
+  if (p == std::string::npos) return 0;
+  return std::atoll(decl.c_str() + p + 1);
+}
+
+// ADO type of a declared column type.
+int TypeFromDecl(const std::string& declIn, int64_t* size) {
+  const std::string decl = UpperAscii(declIn);
+  *size = SizeFromDecl(decl);
+  if (decl.empty()) return type::kEmpty;  // decided from the value
+  if (decl.find("BIGINT") != std::string::npos) return type::kBigInt;
+  if (decl.find("SMALLINT") != std::string::npos) return type::kSmallInt;
+  if (decl.find("TINYINT") != std::string::npos) return type::kTinyInt;
+  if (decl.find("INT") != std::string::npos) return type::kInteger;
+  if (decl.find("BIT") != std::string::npos || decl.find("BOOL") != std::string::npos) return type::kBoolean;
+  if (decl.find("MONEY") != std::string::npos || decl.find("CURRENCY") != std::string::npos) return type::kCurrency;
+  if (decl.find("DATE") != std::string::npos || decl.find("TIME") != std::string::npos) return type::kDBTimeStamp;
+  if (decl.find("VARCHAR") != std::string::npos || decl.find("VARYING") != std::string::npos) return type::kVarWChar;
+  if (decl.find("CHAR") != std::string::npos) return type::kWChar;
+  if (decl.find("TEXT") != std::string::npos || decl.find("CLOB") != std::string::npos) return type::kLongVarWChar;
+  if (decl.find("REAL") != std::string::npos || decl.find("FLOA") != std::string::npos ||
+      decl.find("DOUB") != std::string::npos) return type::kDouble;
+  if (decl.find("DEC") != std::string::npos || decl.find("NUMERIC") != std::string::npos) return type::kNumeric;
+  if (decl.find("BLOB") != std::string::npos || decl.find("BINARY") != std::string::npos) return type::kVarBinary;
+  return type::kVarWChar;
+}
+
+Variant ReadValue(sqlite3_stmt* st, int i, int adoType) {
+  const int storage = sqlite3_column_type(st, i);
+  if (storage == SQLITE_NULL) return Variant::Null();
+  auto textOf = [&]() {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+  };
+  switch (adoType) {
+    case type::kBoolean:
+      if (storage == SQLITE_TEXT) {
+        const std::string t = textOf();
+        return Variant(text::EqualsNoCase(t, "true") || (t != "0" && !t.empty() && !text::EqualsNoCase(t, "false")));
+      }
+      return Variant(sqlite3_column_double(st, i) != 0.0);
+    case type::kSmallInt:
+    case type::kTinyInt:
+      if (storage == SQLITE_INTEGER) {
+        const int64_t v = sqlite3_column_int64(st, i);
+        if (v >= INT16_MIN && v <= INT16_MAX) return Variant(static_cast<int16_t>(v));
+        return Variant(v);
+      }
+      break;
+    case type::kInteger:
+    case type::kBigInt:
+      if (storage == SQLITE_INTEGER) return Variant(static_cast<int64_t>(sqlite3_column_int64(st, i)));
+      break;
+    case type::kCurrency:
+      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+        return Variant(Currency::FromDouble(sqlite3_column_double(st, i)));
+      break;
+    case type::kDouble:
+    case type::kNumeric:
+      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant(sqlite3_column_double(st, i));
+      break;
+    case type::kDBTimeStamp:
+      if (storage == SQLITE_TEXT) {
+        Date d;
+        std::string t = textOf();
+        if (ParseDate(t, d)) return Variant(d);
+        return Variant(std::move(t));
+      }
+      break;
+    case type::kWChar:
+    case type::kVarWChar:
+    case type::kLongVarWChar:
+      return Variant(textOf());
+    default:
+      break;
+  }
+  switch (storage) {
+    case SQLITE_INTEGER:
+      return Variant(static_cast<int64_t>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+      return Variant(sqlite3_column_double(st, i));
+    default:
+      return Variant(textOf());
+  }
+}
+
+void Bind(sqlite3* db, sqlite3_stmt* st, int i, const Variant& v) {
+  int rc = SQLITE_OK;
+  switch (v.Type()) {
+    case VarType::Empty:
+    case VarType::Null:
+      rc = sqlite3_bind_null(st, i);
+      break;
+    case VarType::Integer:
+    case VarType::Long:
+      rc = sqlite3_bind_int64(st, i, v.ToLong());
+      break;
+    case VarType::Boolean:
+      rc = sqlite3_bind_int(st, i, v.ToBool() ? 1 : 0);
+      break;
+    case VarType::Double:
+    case VarType::Currency:
+      rc = sqlite3_bind_double(st, i, v.ToDouble());
+      break;
+    case VarType::Date: {
+      const std::string t = IsoDateText(v.ToDate());
+      rc = sqlite3_bind_text(st, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+      break;
+    }
+    case VarType::String: {
+      const std::string& t = v.AsString();
+      rc = sqlite3_bind_text(st, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+      break;
+    }
+  }
+  if (rc != SQLITE_OK) Raise(db, rc);
+}
+
+bool StartsWithKeyword(const std::string& sql, const char* const* words) {
+  std::size_t i = 0;
+  while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+  for (const char* const* w = words; *w; ++w) {
+    const std::size_t n = std::strlen(*w);
+    if (sql.size() - i >= n && text::EqualsNoCase(sql.substr(i, n), *w) &&
+        (sql.size() - i == n || !std::isalnum(static_cast<unsigned char>(sql[i + n]))))
+      return true;
+  }
+  return false;
+}
+
+// Lifts single-quoted literals into "?" parameters. Only for data statements.
+bool LiftLiterals(const std::string& sql, std::string& shape, std::vector<Variant>& params) {
+  static const char* const kWords[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", nullptr};
+  if (!StartsWithKeyword(sql, kWords)) return false;
+  shape.clear();
+  shape.reserve(sql.size());
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    const char c = sql[i];
+    if (c == '"' || c == '[' || c == '`') {
+      const char close = c == '[' ? ']' : c;
+      std::size_t j = sql.find(close, i + 1);
+      j = j == std::string::npos ? sql.size() : j + 1;
+      shape.append(sql, i, j - i);
+      i = j;
+      continue;
+    }
+    if (c == '\'') {
+      std::string value;
+      std::size_t j = i + 1;
+      bool closed = false;
+      while (j < sql.size()) {
+        if (sql[j] == '\'') {
+          if (j + 1 < sql.size() && sql[j + 1] == '\'') {
+            value += '\'';
+            j += 2;
+            continue;
+          }
+          closed = true;
+          ++j;
+          break;
+        }
+        value += sql[j++];
+      }
+      if (!closed) return false;  // let SQLite report the broken text
+      shape += '?';
+      params.emplace_back(std::move(value));
+      i = j;
+      continue;
+    }
+    if (c == '?') return false;  // the caller's own parameters: keep the text as it is
+    if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') return false;  // comments: no lifting
+    if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') return false;
+    shape += c;
+    ++i;
+  }
+  return true;
+}
+
+struct StmtInfo {
+  std::vector<ColumnInfo> columns;
+  bool columnsKnown = false;
+};
+
+class SqliteEngine;
+
+// A prepared statement borrowed from the engine's cache; returned on destruction.
+class StmtLease {
+ public:
+  StmtLease() = default;
+  StmtLease(SqliteEngine* e, sqlite3_stmt* st, std::string key, std::shared_ptr<StmtInfo> info)
+      : engine_(e), st_(st), key_(std::move(key)), info_(std::move(info)) {}
+  StmtLease(StmtLease&& o) noexcept { *this = std::move(o); }
+  StmtLease& operator=(StmtLease&& o) noexcept {
+    Release();
+    engine_ = o.engine_;
+    st_ = o.st_;
+    key_ = std::move(o.key_);
+    info_ = std::move(o.info_);
+    o.st_ = nullptr;
+    return *this;
+  }
+  ~StmtLease() { Release(); }
+  sqlite3_stmt* get() const { return st_; }
+  StmtInfo& info() { return *info_; }
+
+ private:
+  void Release();
+  SqliteEngine* engine_ = nullptr;
+  sqlite3_stmt* st_ = nullptr;
+  std::string key_;
+  std::shared_ptr<StmtInfo> info_;
+};
+
+class SqliteCursor : public Cursor {
+ public:
+  SqliteCursor(sqlite3* db, StmtLease lease, bool hasRow)
+      : db_(db), lease_(std::move(lease)), pending_(hasRow), done_(!hasRow) {
+    StmtInfo& info = lease_.info();
+    sqlite3_stmt* st = lease_.get();
+    if (!info.columnsKnown) {
+      const int n = sqlite3_column_count(st);
+      info.columns.resize(static_cast<std::size_t>(n));
+      bool allKnown = true;
+      for (int i = 0; i < n; ++i) {
+        ColumnInfo& c = info.columns[static_cast<std::size_t>(i)];
+        c.name = sqlite3_column_name(st, i) ? sqlite3_column_name(st, i) : "";
+        const char* decl = sqlite3_column_decltype(st, i);
+        c.type = TypeFromDecl(decl ? decl : "", &c.definedSize);
+        if (c.type == type::kEmpty) {
+          // An expression: the first row's value decides.
+          allKnown = false;
+          c.type = type::kVarWChar;
+          if (hasRow) {
+            switch (sqlite3_column_type(st, i)) {
+              case SQLITE_INTEGER: c.type = type::kInteger; break;
+              case SQLITE_FLOAT: c.type = type::kDouble; break;
+              default: break;
+            }
+            allKnown = true;
+          }
+        }
+#ifdef SQLITE_ENABLE_COLUMN_METADATA
+        if (const char* t = sqlite3_column_table_name(st, i)) c.baseTable = t;
+        if (const char* o = sqlite3_column_origin_name(st, i)) c.baseColumn = o;
+#endif
+      }
+      info.columnsKnown = allKnown;
+      columns_ = info.columns;
+    } else {
+      columns_ = info.columns;
+    }
+  }
+
+  const std::vector<ColumnInfo>& Columns() const override { return columns_; }
+
+  bool Next(std::vector<Variant>& row) override {
+    if (done_) return false;
+    sqlite3_stmt* st = lease_.get();
+    if (!pending_) {
+      const int rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) {
+        done_ = true;
+        return false;
+      }
+      if (rc != SQLITE_ROW) Raise(db_, rc);
+    }
+    pending_ = false;
+    const int n = static_cast<int>(columns_.size());
+    row.resize(columns_.size());
+    for (int i = 0; i < n; ++i) row[static_cast<std::size_t>(i)] = ReadValue(st, i, columns_[static_cast<std::size_t>(i)].type);
+    return true;
+  }
+
+ private:
+  sqlite3* db_;
+  StmtLease lease_;
+  std::vector<ColumnInfo> columns_;
+  bool pending_;
+  bool done_;
+};
+
+class SqliteEngine : public Engine {
+ public:
+  explicit SqliteEngine(sqlite3* db) : db_(db) {}
+  ~SqliteEngine() override {
+    for (auto& [key, entry] : cache_)
+      for (sqlite3_stmt* st : entry.idle) sqlite3_finalize(st);
+    cache_.clear();
+    sqlite3_close_v2(db_);
+  }
+
+  Dialect SqlDialect() const override { return Dialect::SQLite; }
+  std::string DbmsName() const override { return "SQLite"; }
+
+  std::unique_ptr<Cursor> Execute(const std::string& sql, int64_t* affected) override {
+    if (affected) *affected = 0;
+    std::string shape;
+    std::vector<Variant> params;
+    const bool lifted = LiftLiterals(sql, shape, params);
+    const std::string& key = lifted ? shape : sql;
+    const char* tail = nullptr;
+    StmtLease lease = Borrow(key, &tail);
+    if (tail && HasMoreStatements(tail)) {
+      // A batch: run every statement in turn, without the cache.
+      lease = StmtLease();
+      return ExecuteBatch(sql, affected);
+    }
+    if (!lease.get()) return nullptr;  // only blanks or comments
+    sqlite3_stmt* st = lease.get();
+    for (std::size_t i = 0; lifted && i < params.size(); ++i) Bind(db_, st, static_cast<int>(i + 1), params[i]);
+    const int before = sqlite3_total_changes(db_);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Raise(db_, rc);
+    if (sqlite3_column_count(st) > 0) {
+      return std::make_unique<SqliteCursor>(db_, std::move(lease), rc == SQLITE_ROW);
+    }
+    if (affected) *affected = sqlite3_stmt_readonly(st) ? 0 : sqlite3_total_changes(db_) - before;
+    return nullptr;
+  }
+
+  void BeginTrans() override { Exec("BEGIN"); }
+  void CommitTrans() override { Exec("COMMIT"); }
+  void RollbackTrans() override { Exec("ROLLBACK"); }
+  bool InTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+
+  void SetCommandTimeout(int seconds) override {
+    sqlite3_busy_timeout(db_, seconds <= 0 ? INT_MAX : (seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000));
+  }
+
+  std::unique_ptr<Cursor> Tables() override {
+    std::vector<ColumnInfo> cols = {{"TABLE_CATALOG", type::kVarWChar, 128, {}, {}},
+                                    {"TABLE_SCHEMA", type::kVarWChar, 128, {}, {}},
+                                    {"TABLE_NAME", type::kVarWChar, 128, {}, {}},
+                                    {"TABLE_TYPE", type::kVarWChar, 32, {}, {}}};
+    std::vector<std::vector<Variant>> rows;
+    for (const auto& [name, kind] : ListTables()) {
+      std::string t = name.rfind("sqlite_", 0) == 0 ? "SYSTEM TABLE" : (kind == "view" ? "VIEW" : "TABLE");
+      rows.push_back({Variant::Null(), Variant::Null(), Variant(name), Variant(t)});
+    }
+    rows.push_back({Variant::Null(), Variant::Null(), Variant("sqlite_master"), Variant("SYSTEM TABLE")});
+    return std::make_unique<VectorCursor>(std::move(cols), std::move(rows));
+  }
+
+  std::unique_ptr<Cursor> Columns(const std::string&, const std::string&, const std::string& table,
+                                  const std::string& column) override {
+    std::vector<ColumnInfo> cols = {
+        {"TABLE_CATALOG", type::kVarWChar, 128, {}, {}},  {"TABLE_SCHEMA", type::kVarWChar, 128, {}, {}},
+        {"TABLE_NAME", type::kVarWChar, 128, {}, {}},     {"COLUMN_NAME", type::kVarWChar, 128, {}, {}},
+        {"ORDINAL_POSITION", type::kInteger, 0, {}, {}},  {"COLUMN_HASDEFAULT", type::kBoolean, 0, {}, {}},
+        {"COLUMN_DEFAULT", type::kVarWChar, 0, {}, {}},   {"IS_NULLABLE", type::kBoolean, 0, {}, {}},
+        {"DATA_TYPE", type::kSmallInt, 0, {}, {}},        {"CHARACTER_MAXIMUM_LENGTH", type::kInteger, 0, {}, {}}};
+    std::vector<std::vector<Variant>> rows;
+    const std::string wantTable = text::Trim(table);
+    const std::string wantColumn = text::Trim(column);
+    for (const auto& [name, kind] : ListTables()) {
+      if (!wantTable.empty() && !text::EqualsNoCase(name, wantTable)) continue;
+      for (const auto& ci : TableInfo(name)) {
+        if (!wantColumn.empty() && !text::EqualsNoCase(ci.name, wantColumn)) continue;
+        int64_t size = 0;
+        int t = TypeFromDecl(ci.decl, &size);
+        if (t == type::kEmpty) t = type::kVarWChar;
+        rows.push_back({Variant::Null(), Variant::Null(), Variant(name), Variant(ci.name),
+                        Variant(static_cast<int32_t>(ci.cid + 1)), Variant(ci.hasDefault),
+                        ci.hasDefault ? Variant(ci.defaultText) : Variant::Null(), Variant(!ci.notNull),
+                        Variant(static_cast<int16_t>(t)),
+                        size > 0 ? Variant(static_cast<int64_t>(size)) : Variant::Null()});
+      }
+    }
+    return std::make_unique<VectorCursor>(std::move(cols), std::move(rows));
+  }
+
+  std::vector<std::string> PrimaryKey(const std::string& table) override {
+    auto it = pkCache_.find(text::UCase(table));
+    if (it != pkCache_.end()) return it->second.columns;
+    PkInfo info;
+    std::vector<std::pair<int, std::string>> pk;
+    std::string declOfSingle;
+    for (const auto& ci : TableInfo(table)) {
+      if (ci.pk > 0) {
+        pk.emplace_back(ci.pk, ci.name);
+        declOfSingle = ci.decl;
+      }
+    }
+    std::sort(pk.begin(), pk.end());
+    for (auto& p : pk) info.columns.push_back(p.second);
+    info.rowidAlias = pk.size() == 1 && UpperAscii(declOfSingle) == "INTEGER";
+    pkCache_[text::UCase(table)] = info;
+    return info.columns;
+  }
+
+  std::vector<Variant> InsertRow(const RowWrite& row) override {
+    std::string sql = "INSERT INTO " + QuoteName(row.table);
+    if (row.setColumns.empty()) {
+      sql += " DEFAULT VALUES";
+    } else {
+      sql += " (";
+      for (std::size_t i = 0; i < row.setColumns.size(); ++i) sql += (i ? ", " : "") + QuoteName(row.setColumns[i]);
+      sql += ") VALUES (";
+      for (std::size_t i = 0; i < row.setColumns.size(); ++i) sql += i ? ", ?" : "?";
+      sql += ")";
+    }
+    RunBound(sql, row.setValues);
+    const std::vector<std::string> key = PrimaryKey(row.table);
+    std::vector<Variant> out;
+    const PkInfo& info = pkCache_[text::UCase(row.table)];
+    for (const std::string& k : key) {
+      bool found = false;
+      for (std::size_t i = 0; i < row.setColumns.size(); ++i) {
+        if (text::EqualsNoCase(row.setColumns[i], k)) {
+          out.push_back(row.setValues[i]);
+          found = true;
+          break;
+        }
+      }
+      if (!found) {
+        out.push_back(info.rowidAlias ? Variant(static_cast<int64_t>(sqlite3_last_insert_rowid(db_))) : Variant::Null());
+      }
+    }
+    return out;
+  }
+
+  int64_t UpdateRow(const RowWrite& row) override {
+    if (row.setColumns.empty()) return 1;
+    std::string sql = "UPDATE " + QuoteName(row.table) + " SET ";
+    for (std::size_t i = 0; i < row.setColumns.size(); ++i) sql += (i ? ", " : "") + QuoteName(row.setColumns[i]) + " = ?";
+    std::string where;
+    for (std::size_t i = 0; i < row.whereColumns.size(); ++i)
+      where += (i ? " AND " : "") + QuoteName(row.whereColumns[i]) + " IS ?";
+    if (where.empty()) where = "1";
+    if (row.whereIsKey) {
+      sql += " WHERE " + where;
+    } else {
+      sql += " WHERE rowid IN (SELECT rowid FROM " + QuoteName(row.table) + " WHERE " + where + " LIMIT 1)";
+    }
+    std::vector<Variant> params = row.setValues;
+    params.insert(params.end(), row.whereValues.begin(), row.whereValues.end());
+    return RunBound(sql, params);
+  }
+
+  // Cache plumbing used by StmtLease.
+  void Return(const std::string& key, sqlite3_stmt* st) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    auto it = cache_.find(key);
+    if (it == cache_.end() || it->second.idle.size() >= 4) {
+      sqlite3_finalize(st);
+      return;
+    }
+    it->second.idle.push_back(st);
+  }
+
+ private:
+  struct CacheEntry {
+    std::vector<sqlite3_stmt*> idle;
+    std::shared_ptr<StmtInfo> info = std::make_shared<StmtInfo>();
+  };
+  struct ColumnDecl {
+    int cid = 0;
+    std::string name;
+    std::string decl;
+    bool notNull = false;
+    bool hasDefault = false;
+    std::string defaultText;
+    int pk = 0;
+  };
+  struct PkInfo {
+    std::vector<std::string> columns;
+    bool rowidAlias = false;
+  };
+
+  static std::string QuoteName(const std::string& name) {
+    return "\"" + text::ReplaceExact(name, "\"", "\"\"") + "\"";
+  }
+
+  static bool HasMoreStatements(const char* tail) {
+    for (const char* p = tail; *p; ++p) {
+      if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') continue;
+      if (p[0] == '-' && p[1] == '-') {
+        while (*p && *p != '\n') ++p;
+        if (!*p) break;
+        continue;
+      }
+      return true;
+    }
+    return false;
+  }
+
+  StmtLease Borrow(const std::string& key, const char** tailOut) {
+    auto it = cache_.find(key);
+    if (it != cache_.end() && !it->second.idle.empty()) {
+      sqlite3_stmt* st = it->second.idle.back();
+      it->second.idle.pop_back();
+      if (tailOut) *tailOut = nullptr;
+      return StmtLease(this, st, key, it->second.info);
+    }
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, key.c_str(), static_cast<int>(key.size()), &st, &tail);
+    if (rc != SQLITE_OK) Raise(db_, rc);
+    if (tailOut) *tailOut = tail;
+    if (!st) return StmtLease();
+    if (tail && HasMoreStatements(tail)) {
+      sqlite3_finalize(st);
+      return StmtLease();
+    }
+    if (it == cache_.end()) {
+      if (cache_.size() >= 256) Trim();
+      it = cache_.emplace(key, CacheEntry{}).first;
+    }
+    return StmtLease(this, st, key, it->second.info);
+  }
+
+  void Trim() {
+    for (auto it = cache_.begin(); it != cache_.end();) {
+      for (sqlite3_stmt* st : it->second.idle) sqlite3_finalize(st);
+      it = cache_.erase(it);
+    }
+  }
+
+  std::unique_ptr<Cursor> ExecuteBatch(const std::string& sql, int64_t* affected) {
+    const char* p = sql.c_str();
+    const char* end = p + sql.size();
+    std::unique_ptr<Cursor> last;
+    int64_t total = 0;
+    while (p < end) {
+      sqlite3_stmt* st = nullptr;
+      const char* tail = nullptr;
+      const int rc = sqlite3_prepare_v2(db_, p, static_cast<int>(end - p), &st, &tail);
+      if (rc != SQLITE_OK) {
+        if (affected) *affected = total;
+        Raise(db_, rc);
+      }
+      p = tail;
+      if (!st) continue;
+      auto info = std::make_shared<StmtInfo>();
+      StmtLease lease(this, st, std::string(), info);
+      const int before = sqlite3_total_changes(db_);
+      const int src = sqlite3_step(st);
+      if (src != SQLITE_ROW && src != SQLITE_DONE) {
+        if (affected) *affected = total;
+        Raise(db_, src);
+      }
+      if (sqlite3_column_count(st) > 0) {
+        last = std::make_unique<SqliteCursor>(db_, std::move(lease), src == SQLITE_ROW);
+      } else {
+        if (!sqlite3_stmt_readonly(st)) total += sqlite3_total_changes(db_) - before;
+        last.reset();
+      }
+    }
+    if (affected) *affected = total;
+    return last;
+  }
+
+  int64_t RunBound(const std::string& sql, const std::vector<Variant>& params) {
+    StmtLease lease = Borrow(sql, nullptr);
+    if (!lease.get()) throw Error(err::kSyntax, "Empty statement", kSource);
+    sqlite3_stmt* st = lease.get();
+    for (std::size_t i = 0; i < params.size(); ++i) Bind(db_, st, static_cast<int>(i + 1), params[i]);
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) Raise(db_, rc);
+    return sqlite3_changes(db_);
+  }
+
+  void Exec(const char* sql) {
+    char* msg = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+      std::string m = msg ? msg : sqlite3_errstr(rc);
+      sqlite3_free(msg);
+      throw MakeError(rc, m);
+    }
+  }
+
+  std::vector<std::pair<std::string, std::string>> ListTables() {
+    std::vector<std::pair<std::string, std::string>> out;
+    sqlite3_stmt* st = nullptr;
+    const char* q = "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') ORDER BY name";
+    if (sqlite3_prepare_v2(db_, q, -1, &st, nullptr) != SQLITE_OK) Raise(db_, SQLITE_ERROR);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                       reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+
+  std::vector<ColumnDecl> TableInfo(const std::string& table) {
+    std::vector<ColumnDecl> out;
+    sqlite3_stmt* st = nullptr;
+    const std::string q = "PRAGMA table_info(" + QuoteName(table) + ")";
+    if (sqlite3_prepare_v2(db_, q.c_str(), -1, &st, nullptr) != SQLITE_OK) Raise(db_, SQLITE_ERROR);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      ColumnDecl c;
+      c.cid = sqlite3_column_int(st, 0);
+      c.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+      const unsigned char* d = sqlite3_column_text(st, 2);
+      c.decl = d ? reinterpret_cast<const char*>(d) : "";
+      c.notNull = sqlite3_column_int(st, 3) != 0;
+      c.hasDefault = sqlite3_column_type(st, 4) != SQLITE_NULL;
+      if (c.hasDefault) c.defaultText = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+      c.pk = sqlite3_column_int(st, 5);
+      out.push_back(std::move(c));
+    }
+    sqlite3_finalize(st);
+    return out;
+  }
+
+  sqlite3* db_;
+  std::unordered_map<std::string, CacheEntry> cache_;
+  std::unordered_map<std::string, PkInfo> pkCache_;
+};
+
+void StmtLease::Release() {
+  if (!st_) return;
+  if (key_.empty()) {
+    sqlite3_finalize(st_);
+  } else {
+    engine_->Return(key_, st_);
+  }
+  st_ = nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<Engine> OpenSqliteEngine(const std::string& path) {
+  struct stat sb {};
+  if (path.empty() || ::stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
+    ErrorInfo info;
+    info.number = err::kUnspecified;
+    info.description = "No existe el archivo de base de datos \"" + path + "\"";
+    info.source = kSource;
+    info.sqlState = "08001";
+    info.nativeError = SQLITE_CANTOPEN;
+    throw Error(std::move(info));
+  }
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    ErrorInfo info;
+    info.number = err::kUnspecified;
+    info.description = "No se pudo abrir la base de datos \"" + path + "\": " + msg;
+    info.source = kSource;
+    info.sqlState = "08001";
+    info.nativeError = rc;
+    throw Error(std::move(info));
+  }
+  sqlite3_extended_result_codes(db, 1);
+  auto engine = std::make_shared<SqliteEngine>(db);
+  engine->SetCommandTimeout(30);
+  // Check that this is a database at all, and choose the journal.
+  sqlite3_stmt* st = nullptr;
+  int prc = sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
+  std::string mode;
+  if (prc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  prc = sqlite3_errcode(db);
+  sqlite3_finalize(st);
+  if (mode.empty()) {
+    ErrorInfo info;
+    info.number = err::kUnspecified;
+    info.description = "No se pudo abrir la base de datos \"" + path + "\": " + sqlite3_errmsg(db);
+    info.source = kSource;
+    info.sqlState = "08001";
+    info.nativeError = prc;
+    throw Error(std::move(info));
+  }
+  if (text::UCase(mode) != "WAL") sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  return engine;
+}
+
+}  // namespace vz::ado
