@@ -1,0 +1,31 @@
+// Test scopes for the process-wide facts of platform/basic/process.h: each sets one
+// fact for its lifetime and restores the default after.
+#pragma once
+
+#include <string>
+
+#include "platform/basic/process.h"
+
+namespace vz::test {
+
+// ProgramFolder() is `dir` while the scope lives.
+class ProgramFolderScope {
+ public:
+  explicit ProgramFolderScope(const std::string& dir) { SetProgramFolder(dir); }
+  ~ProgramFolderScope() { SetProgramFolder(""); }
+  ProgramFolderScope(const ProgramFolderScope&) = delete;
+  ProgramFolderScope& operator=(const ProgramFolderScope&) = delete;
+};
+
+// Now() is the fixed `when` while the scope lives.
+class ClockScope {
+ public:
+  explicit ClockScope(Date when) {
+    SetClockForTests([when] { return when; });
+  }
+  ~ClockScope() { SetClockForTests({}); }
+  ClockScope(const ClockScope&) = delete;
+  ClockScope& operator=(const ClockScope&) = delete;
+};
+
+}  // namespace vz::test
