@@ -59,7 +59,8 @@ constexpr int32_t kConversion = -2147217913;        // 80040E07
 constexpr int32_t kTruncation = -2147217833;        // 80040E57
 }  // namespace err
 
-// Raises the runtime's standard errors with their usual descriptions.
+// Raises the runtime's standard errors with their usual descriptions. The `what` of
+// RaiseInvalidCall names the routine that refused the argument and becomes the source.
 [[noreturn]] void RaiseInvalidCall(const std::string& what = "");
 [[noreturn]] void RaiseOverflow();
 [[noreturn]] void RaiseTypeMismatch();

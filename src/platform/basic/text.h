@@ -28,14 +28,17 @@ std::string Trim(std::string_view s);
 std::string LTrim(std::string_view s);
 std::string RTrim(std::string_view s);
 
-std::string UCase(std::string_view s);  // ASCII and Latin-1 letters
+// ASCII and Latin-1 letters. y-diaeresis (U+00FF) has its capital outside Latin-1
+// (U+0178): UCase and LCase convert that pair, FoldCase leaves both as they are.
+std::string UCase(std::string_view s);
 std::string LCase(std::string_view s);
 
 // Case-insensitive search. Returns the 1-based character position of the first
 // occurrence at or after `start`, 0 when not found. An empty `find` returns `start`
 // (when start <= Len(s) + 1), like the runtime. start < 1: error 5.
 int64_t InStr(std::string_view s, std::string_view find, int64_t start = 1);
-// Case-insensitive search of the last occurrence; 0 when not found.
+// Case-insensitive search of the last occurrence; 0 when not found. An empty `find`
+// gives Len(s).
 int64_t InStrRev(std::string_view s, std::string_view find);
 // True when `find` occurs in `s`, ignoring case.
 bool Contains(std::string_view s, std::string_view find);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <variant>
 
@@ -28,7 +29,8 @@ namespace vz {
 // Currency: the value times 10,000 held in a 64-bit integer.
 struct Currency {
   int64_t scaled = 0;
-  static Currency FromDouble(double d);  // rounds halves to even at the 4th decimal
+  // Rounds the exact value of `d` to the 4th decimal, halves to even; error 6 out of range.
+  static Currency FromDouble(double d);
   double ToDouble() const { return static_cast<double>(scaled) / 10000.0; }
   friend bool operator==(Currency a, Currency b) { return a.scaled == b.scaled; }
 };
@@ -37,6 +39,7 @@ struct Currency {
 struct Date {
   double serial = 0.0;
   static Date FromParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+  // Time rounded to the second; error 6 for serials outside the years 100..9999.
   void ToParts(int& year, int& month, int& day, int& hour, int& minute, int& second) const;
   friend bool operator==(Date a, Date b) { return a.serial == b.serial; }
 };
@@ -67,7 +70,7 @@ class Variant {
   int32_t ToLong() const;
   double ToDouble() const;
   Currency ToCurrency() const;
-  Date ToDate() const;  // dates as they are; texts read day first dd/mm/yyyy[ hh:mm[:ss]]
+  Date ToDate() const;  // dates as they are; texts as ParseDate reads them; numbers as serials
   bool ToBool() const;
 
   // Direct access; each raises error 13 when the variant holds another type.
@@ -79,6 +82,7 @@ class Variant {
 
   // Debug form for test output: type and value.
   std::string Describe() const;
+  friend std::ostream& operator<<(std::ostream& os, const Variant& v);
 
  private:
   struct NullTag {
@@ -88,7 +92,9 @@ class Variant {
 };
 
 // Number formatting and reading shared by the conversions.
-std::string FormatDouble(double d);       // plain decimal, "." point, up to 15 significant digits
+// Plain decimal, "." point, up to 15 significant digits, no trailing zeros, "-0" as "0".
+// Magnitudes below 1e-5 or from 1e15 on take the runtime's exponent form ("1E+15", "1.5E-06").
+std::string FormatDouble(double d);
 std::string FormatCurrency(Currency c);   // up to 4 decimals, no trailing zeros
 std::string FormatDate(Date d);           // dd/mm/yyyy[ hh:mm:ss]
 
@@ -100,12 +106,17 @@ std::string FormatDate(Date d);           // dd/mm/yyyy[ hh:mm:ss]
 double NumericPrefix(const std::string& text);
 
 // True when the whole text (blanks around allowed) is a number: sign, digits, one ".",
-// optional exponent. Used by the conversions from text.
+// optional exponent ("E" or "D"). Used by the conversions from text. A number beyond the
+// double range reads as an infinity, which the conversions raise as error 6.
 bool ParseNumber(const std::string& text, double& out);
 
-// Reads a day-first date text "dd/mm/yyyy" (also "-" or "." separators, 1- or 2-digit
-// day and month, 2- or 4-digit year) with an optional time "hh:mm[:ss]". False when the
-// text is no valid date.
+// Reads a day-first date text "dd/mm/yyyy" (also "-" or "." separators, the same one
+// twice, 1- or 2-digit day and month, 2- or 4-digit year) with an optional time
+// "hh:mm[:ss]" after one or more blanks. Two-digit years 00..29 are 2000..2029, 30..99
+// are 1930..1999. Also reads the ISO form "yyyy-mm-dd[ hh:mm[:ss[.fff]]]" ("T" allowed
+// before the time), which is how the SQLite engine stores dates. Blanks and tabs around
+// the text are allowed. False when the text is no valid date (31/02/2020, 24:00, year
+// before 100).
 bool ParseDate(const std::string& text, Date& out);
 
 }  // namespace vz
