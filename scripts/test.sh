@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs every test:
+#   1. the Debian packages (scripts/setup.sh, idempotent);
+#   2. an optimised build of the programs, tests and benchmarks, and its tests;
+#   3. a sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) of the tests, and
+#      its tests.
+# A PostgreSQL server for the ODBC tests is started in a temporary folder and stopped at the
+# end. GUI tests run with the offscreen Qt platform.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+JOBS=${JOBS:-$(nproc)}
+
+bash scripts/setup.sh
+
+export QT_QPA_PLATFORM=offscreen
+
+PG_STARTED=0
+cleanup() {
+  if [ "$PG_STARTED" = 1 ] && [ -x scripts/pg-test-server.sh ]; then bash scripts/pg-test-server.sh stop >/dev/null 2>&1 || true; fi
+}
+trap cleanup EXIT
+if [ -f scripts/pg-test-server.sh ]; then
+  if eval "$(bash scripts/pg-test-server.sh start)"; then PG_STARTED=1; else echo "test: PostgreSQL test server did not start; its tests will be skipped" >&2; fi
+fi
+
+echo "== build (release)"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release -j "$JOBS"
+echo "== tests (release)"
+ctest --test-dir build/release --output-on-failure -j "$JOBS"
+
+if [ "${VZ_SKIP_SANITIZE:-0}" != 1 ]; then
+  echo "== build (address and undefined-behaviour sanitizers)"
+  cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVZ_SANITIZE=ON -DVZ_BUILD_GUI=OFF -DVZ_BUILD_BENCH=OFF >/dev/null
+  cmake --build build/sanitize -j "$JOBS"
+  echo "== tests (sanitizers)"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
+fi
+echo "== all tests passed"
