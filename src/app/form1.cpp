@@ -1,0 +1,77 @@
+#include "app/form1.h"
+
+#include "data/shared_source.h"
+#include "platform/ado/recordset.h"
+#include "platform/ui/ui.h"
+#include "startup/inicia_sistema.h"
+#include "utility/velk_util.h"
+
+namespace vz {
+
+void Form1::SetLabel1(const std::string& caption) {
+  label1_ = caption;
+  if (view_) view_->Label1Changed(caption);
+}
+
+void Form1::SetCommand1Enabled(bool enabled) {
+  command1Enabled_ = enabled;
+  if (view_) view_->Command1EnabledChanged(enabled);
+}
+
+void Form1::Form_Load() {
+  MsgBox("Ingrese a la base del VELK, esta se conectará automaticamente al ZOT segun configuracion", 0, "");
+  std::string connString;
+  IniciaSistema("", connString);
+  ConectarZot();
+  if (!ZotConectado()) MsgBox("No esta configurado el sistema integrado al zot", 0, "");
+}
+
+bool Form1::RunView(const char* sqlText, const char* tabla, bool clientes) {
+  DB_Dll& db = SharedSource();
+  VelkUtil& util = SharedVelkUtil();
+  ado::Recordset rs;
+  std::string sql = sqlText;
+  db.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
+  if (observer_) observer_->OnTableStart(tabla);
+  bool stopped = false;
+  if (!rs.Bof()) {
+    rs.MoveFirst();
+    while (!rs.Eof()) {
+      const std::string codigo = util.ValorCampo(rs.Fields("CODIGO")).ToText();
+      const TransferResult r = clientes ? AltaCliente(codigo, "") : AltaProveedor(codigo);
+      if (observer_) observer_->OnRow(tabla, codigo, r);
+      SetLabel1(util.ValorCampo(rs.Fields("CODIGO")).ToText() + util.ValorCampo(rs.Fields("razon_social")).ToText());
+      rs.MoveNext();
+      CurrentUi().DoEvents();
+      if (closeRequested_) {
+        stopped = true;
+        break;
+      }
+    }
+  }
+  if (observer_) observer_->OnTableEnd(tabla);
+  if (clientes) db.CierraRecordset(rs);
+  return !stopped;
+}
+
+void Form1::Command1_Click() {
+  if (running_) return;
+  running_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{running_};
+  SetCommand1Enabled(false);
+  if (!RunView("select * from vt_clientes", "clientes", true)) {
+    SetCommand1Enabled(true);
+    return;
+  }
+  if (!RunView("select * from vt_proveedores", "proveedores", false)) {
+    SetCommand1Enabled(true);
+    return;
+  }
+  SetCommand1Enabled(true);
+  MsgBox("finalizado", 0, "");
+}
+
+}  // namespace vz

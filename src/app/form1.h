@@ -1,0 +1,71 @@
+// Form1, the main window's logic: the start-up sequence when it loads and the run of the
+// whole synchronisation on its button. A view (Qt window) renders Label1 and Command1 and
+// forwards the events; the batch command drives the same presenter without a window.
+//
+// Form_Load: the start-up message, IniciaSistema (which ends the program by throwing
+// ProgramEnd when the source cannot be opened), ConectarZot, and the warning when the
+// target is not connected.
+// Command1_Click: every client of vt_clientes to AltaCliente, then every supplier of
+// vt_proveedores to AltaProveedor; Label1 shows code and name after each row; the run
+// yields to the window system after every row; then "finalizado". An error of the run
+// itself (a view that cannot be opened) travels to the caller, which ends the program.
+// RequestClose during a run stops it after the row in hand.
+#pragma once
+
+#include <string>
+
+#include "app/velk_trans.h"
+
+namespace vz {
+
+class Form1View {
+ public:
+  virtual ~Form1View() = default;
+  virtual void Label1Changed(const std::string& caption) = 0;
+  virtual void Command1EnabledChanged(bool enabled) = 0;
+};
+
+// Told about every row of a run (the batch command's progress, summary and report).
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  virtual void OnTableStart(const std::string& tabla) { (void)tabla; }
+  virtual void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) {
+    (void)tabla, (void)codigo, (void)r;
+  }
+  virtual void OnTableEnd(const std::string& tabla) { (void)tabla; }
+};
+
+class Form1 {
+ public:
+  static constexpr const char* kCaption = "Form1";
+  static constexpr const char* kCommand1Caption = "Sincroniza Clientes y Proveedores del VELK al ZOT";
+
+  void SetView(Form1View* view) { view_ = view; }
+  void SetObserver(RunObserver* observer) { observer_ = observer; }
+
+  void Form_Load();
+  void Command1_Click();
+  // The operator closes the window: a run in progress stops after the row in hand.
+  void RequestClose() { closeRequested_ = true; }
+
+  const std::string& Label1() const { return label1_; }
+  bool Command1Enabled() const { return command1Enabled_; }
+  bool Running() const { return running_; }
+  bool Stopped() const { return closeRequested_; }
+
+ private:
+  void SetLabel1(const std::string& caption);
+  void SetCommand1Enabled(bool enabled);
+  // Walks one view; false when the run was stopped.
+  bool RunView(const char* sql, const char* tabla, bool clientes);
+
+  Form1View* view_ = nullptr;
+  RunObserver* observer_ = nullptr;
+  std::string label1_ = "Label1";
+  bool command1Enabled_ = true;
+  bool running_ = false;
+  bool closeRequested_ = false;
+};
+
+}  // namespace vz

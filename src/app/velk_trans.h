@@ -1,0 +1,51 @@
+// The transfer module: the target (ZOT) database and the two transfers.
+//
+// ConectarZot opens DBZot from the four ZOT_ keys of the VELK configuration table and sets
+// ZotConectado. AltaCliente and AltaProveedor copy one client or supplier from the source
+// view into MA_Clientes / MA_proveedores: add the record when its code is missing, rewrite
+// it when present, one commit per record, no transaction. Each handles its own errors
+// through TratarError (4 retries the failed unit, 5 goes on with the next, any other answer
+// leaves the row) and always returns normally.
+//
+// Beyond the original behaviour:
+// - a target code that comes out empty (DIGITOS_CUENTA missing, blank, 0, negative, too
+//   large or no number) is never written: the row is reported and left;
+// - a Null "Provincia" is written as an empty text;
+// - supplier errors are reported under "AltaProveedor";
+// - codes inside the SQL literals have their single quotes doubled.
+// The returned TransferResult tells what happened to the row, for reports; the main
+// window ignores it.
+#pragma once
+
+#include <string>
+
+#include "data/db_dll.h"
+#include "lookup/lib_cls_cons3.h"
+
+namespace vz {
+
+enum class TransferOutcome {
+  NotFound,   // the code is no longer in the source view: nothing written
+  Inserted,   // a new target record
+  Updated,    // an existing record rewritten with some value changed
+  Unchanged,  // an existing record whose every mapped value was already equal
+  Failed,     // an error report was answered and the record was not saved
+};
+
+struct TransferResult {
+  TransferOutcome outcome = TransferOutcome::Failed;
+  std::string codigoDestino;
+  std::string mensaje;  // the last error reported for the row, if any
+};
+
+// Module state, alive for the whole program.
+DB_Dll& DBZot();
+bool& ZotConectado();
+Lib_ClsCons3& TransLookupRequest();
+void ResetVelkTransForTests();
+
+void ConectarZot();
+TransferResult AltaCliente(const std::string& codigo, const std::string& clave);
+TransferResult AltaProveedor(const std::string& codigo);
+
+}  // namespace vz
