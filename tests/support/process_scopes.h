@@ -2,19 +2,28 @@
 // fact for its lifetime and restores the default after.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/basic/process.h"
 
 namespace vz::test {
 
-// ProgramFolder() is `dir` while the scope lives.
+// ProgramFolder() is `dir` while the scope lives; the previous override (or none) after.
 class ProgramFolderScope {
  public:
-  explicit ProgramFolderScope(const std::string& dir) { SetProgramFolder(dir); }
-  ~ProgramFolderScope() { SetProgramFolder(""); }
+  explicit ProgramFolderScope(const std::string& dir) : previous_(ProgramFolderOverride()) {
+    SetProgramFolder(dir);
+  }
+  ~ProgramFolderScope() {
+    // "/" restores a root override, "" restores no override.
+    SetProgramFolder(previous_ ? (previous_->empty() ? "/" : *previous_) : "");
+  }
   ProgramFolderScope(const ProgramFolderScope&) = delete;
   ProgramFolderScope& operator=(const ProgramFolderScope&) = delete;
+
+ private:
+  std::optional<std::string> previous_;
 };
 
 // Now() is the fixed `when` while the scope lives.

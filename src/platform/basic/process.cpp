@@ -45,6 +45,8 @@ void SetProgramFolder(std::string dir) {
   }
 }
 
+std::optional<std::string> ProgramFolderOverride() { return g_programFolderOverride; }
+
 std::string CommandLineText() { return g_commandLine; }
 
 void SetCommandLineText(std::string text) { g_commandLine = std::move(text); }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/basic/variant.h"
@@ -23,6 +24,9 @@ namespace vz {
 std::string ProgramFolder();
 // An empty `dir` removes the override. Trailing separators are dropped.
 void SetProgramFolder(std::string dir);
+// The folder SetProgramFolder() named (without trailing separators, "" for the root),
+// nullopt when none is set.
+std::optional<std::string> ProgramFolderOverride();
 
 std::string CommandLineText();
 void SetCommandLineText(std::string text);
