@@ -1,5 +1,7 @@
 #include "platform/ado/sqlite_engine.h"
 
+// Debian's SQLite is built with column metadata; the header declares those calls only then.
+#define SQLITE_ENABLE_COLUMN_METADATA 1
 #include <sqlite3.h>
 #include <sys/stat.h>
 

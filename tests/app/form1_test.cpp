@@ -1,0 +1,124 @@
+// The main window's logic: start-up messages and the run, on real SQLite files.
+#include <gtest/gtest.h>
+
+#include "app/form1.h"
+#include "startup/inicia_sistema.h"
+#include "support/velk_fixture.h"
+
+namespace vz {
+namespace {
+
+using test::VelkFixture;
+
+std::vector<std::string> Texts(ScriptedUi& ui) {
+  std::vector<std::string> out;
+  for (const auto& c : ui.CallsOf(ScriptedUi::CallKind::kMsgBox)) out.push_back(c.text);
+  return out;
+}
+
+const char* kIngrese = "Ingrese a la base del VELK, esta se conectará automaticamente al ZOT segun configuracion";
+const char* kNoConfig = "No esta configurado el sistema integrado al zot";
+
+TEST(Form1, StartUpWithTheTargetConfiguredShowsOnlyTheFirstMessage) {
+  VelkFixture f;
+  SetCommandLineText(f.Parametros());
+  Form1 form;
+  form.Form_Load();
+  EXPECT_EQ(Texts(f.Ui()), std::vector<std::string>({kIngrese}));
+  EXPECT_TRUE(ZotConectado());
+  EXPECT_EQ(f.Ui().Calls()[0].style, 0);
+  EXPECT_EQ(f.Ui().Calls()[0].title, "");
+}
+
+TEST(Form1, StartUpWithoutTheZotKeysWarns) {
+  VelkFixture f(false);
+  SetCommandLineText(f.Parametros());
+  Form1 form;
+  form.Form_Load();
+  EXPECT_EQ(Texts(f.Ui()), std::vector<std::string>({kIngrese, kNoConfig}));
+  EXPECT_FALSE(ZotConectado());
+}
+
+TEST(Form1, StartUpWithAnUnreachableTargetShowsTheConnectionMessagesInOrder) {
+  VelkFixture f;
+  f.SetConfig("ZOT_BaseDeDatos", f.Dir() + "/no-existe.db");
+  SetCommandLineText(f.Parametros());
+  Form1 form;
+  form.Form_Load();  // the Yes/No question is answered No by default
+  const auto calls = f.Ui().CallsOf(ScriptedUi::CallKind::kMsgBox);
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[1].title, " Error de Conexion a Base de Datos");
+  EXPECT_EQ(calls[1].style, 20);
+  EXPECT_EQ(calls[2].text, "No se pudo conectar a la Base de Datos Z.O.T., por favor, verifique la configuración del Sistema...");
+  EXPECT_EQ(calls[2].title, "Aviso al Operador");
+  EXPECT_EQ(calls[2].style, 16);
+  EXPECT_EQ(calls[3].text, kNoConfig);
+  EXPECT_EQ(calls[1].text.find("secreto"), std::string::npos);  // never the password
+}
+
+TEST(Form1, AnUnopenableSourceEndsTheProgram) {
+  VelkFixture f;
+  SetCommandLineText("@Server=(sqlite); @DbName=" + f.Dir() + "/falta.db; @Usuario=admin;");
+  Form1 form;
+  EXPECT_THROW(form.Form_Load(), ProgramEnd);
+}
+
+TEST(Form1, RunCopiesEverythingLeavesTheLabelAtTheLastSupplierAndCanRunAgain) {
+  VelkFixture f;
+  f.AddCliente("000001", "ACME SA");
+  f.AddCliente("000002", "Beta");
+  f.AddProveedor("000010", "Prov Uno");
+  f.AddProveedor("000011", "Prov Dos");
+  SetCommandLineText(f.Parametros());
+  Form1 form;
+  form.Form_Load();
+  f.Ui().ClearCalls();
+  form.Command1_Click();
+  EXPECT_EQ(form.Label1(), "000011Prov Dos");
+  EXPECT_TRUE(form.Command1Enabled());
+  EXPECT_EQ(Texts(f.Ui()), std::vector<std::string>({"finalizado"}));
+  EXPECT_EQ(f.Ui().DoEventsCount(), 4);
+  EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "2");
+  EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_proveedores"), "2");
+  form.Command1_Click();
+  EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "2");
+  EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_proveedores"), "2");
+}
+
+TEST(Form1, EmptyViewsLeaveTheLabelAlone) {
+  VelkFixture f;
+  SetCommandLineText(f.Parametros());
+  Form1 form;
+  form.Form_Load();
+  form.Command1_Click();
+  EXPECT_EQ(form.Label1(), "Label1");
+  EXPECT_EQ(f.Ui().Calls().back().text, "finalizado");
+}
+
+// Closing the window during a run: the run stops after the row in hand.
+class ClosingUi : public ScriptedUi {
+ public:
+  Form1* form = nullptr;
+  void DoEvents() override {
+    ScriptedUi::DoEvents();
+    if (DoEventsCount() == 2 && form) form->RequestClose();
+  }
+};
+
+TEST(Form1, ClosingDuringARunStopsAfterTheRowInHand) {
+  VelkFixture f;
+  for (int i = 1; i <= 5; ++i) f.AddCliente("00000" + std::to_string(i), "C" + std::to_string(i));
+  SetCommandLineText(f.Parametros());
+  ClosingUi ui;
+  Ui* previous = SetCurrentUi(&ui);
+  Form1 form;
+  ui.form = &form;
+  form.Form_Load();
+  form.Command1_Click();
+  SetCurrentUi(previous);
+  EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "2");
+  EXPECT_EQ(ui.Calls().back().text.find("finalizado"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vz
