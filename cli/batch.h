@@ -1,0 +1,51 @@
+// velk2zot-batch: the unattended run of the synchronisation.
+//
+//   velk2zot-batch [options] [PARAMETER TEXT ...]
+//
+// The parameter text (the system's start-up parameters, "@Server=...; @DbName=...;") is
+// the remaining arguments joined by one blank, else the environment variable
+// VELK2ZOT_PARAMETROS. The run is the main window's: its start-up sequence (Form_Load),
+// then its run sequence (Command1_Click), with message boxes answered by BatchUi, progress
+// on stderr and the summary on stdout.
+//
+// Exit codes: 0 every row written; 1 the run ended but some row failed, the target is not
+// configured or not open (then nothing runs), or an error escaped the run; 2 the start-up
+// failed (source not opened, login needed, bad options or files).
+//
+// --demo [DIR] creates the demo databases in DIR when missing and runs against them, with
+// DIR as the program folder.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch_ui.h"
+
+namespace vz::cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitRowsFailed = 1;
+constexpr int kExitStartup = 2;
+
+constexpr const char* kDefaultDemoDir = "velk2zot-demo";
+
+struct BatchOptions {
+  std::vector<std::string> parametros;
+  OnError onError = OnError::kAbandon;
+  bool ask = false;
+  bool quiet = false;
+  bool dryRun = false;
+  std::string report;
+  std::string appDir;
+  std::optional<std::string> demoDir;
+};
+
+// Parses the command line into `options`. Returns nullopt to go on, or the exit code when
+// the program must end here (help shown: 0; bad options: 2, the reason on stderr).
+std::optional<int> ParseBatchOptions(int argc, char** argv, BatchOptions& options);
+
+// Runs the whole batch and returns the exit code.
+int RunBatch(const BatchOptions& options);
+
+}  // namespace vz::cli

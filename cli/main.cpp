@@ -1,0 +1,18 @@
+// velk2zot-batch: entry point. See batch.h for the command and its exit codes.
+#include <iostream>
+
+#include "batch.h"
+#include "startup/inicia_sistema.h"
+
+int main(int argc, char** argv) {
+  vz::cli::BatchOptions options;
+  if (const std::optional<int> code = vz::cli::ParseBatchOptions(argc, argv, options)) return *code;
+  try {
+    return vz::cli::RunBatch(options);
+  } catch (const vz::ProgramEnd& e) {
+    return e.Code();
+  } catch (const std::exception& e) {
+    std::cerr << "velk2zot-batch: " << e.what() << std::endl;
+    return vz::cli::kExitRowsFailed;
+  }
+}
