@@ -172,6 +172,7 @@ TEST_F(ConnectionTest, ThePlatformChoiceAndTheMarker) {
   };
   for (const Case& c : cases) {
     DB_Dll db;
+    db.gExtended = ";Connect Timeout=5";  // not part of the Oracle string
     ui.QueueLogin(Login(c.servidor, "VENTAS", c.plataforma));
     ui.QueueMsgBox(7);  // the Oracle open fails here; no retry
     db.OpenServerADODB(true, 3, "", false);
