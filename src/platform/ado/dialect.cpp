@@ -3,6 +3,8 @@
 #include <cctype>
 #include <fmt/format.h>
 
+#include <vector>
+
 #include "platform/basic/text.h"
 
 namespace vz::ado {
@@ -57,29 +59,121 @@ std::string IsoDateText(Date d) {
   return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", y, mo, da, h, mi, se);
 }
 
+namespace {
+
+// "TOP n" or "TOP (n)" at `i` followed by a blank or the end; on a match `n` gets the
+// digits and `after` the index after the clause and the blanks that follow it.
+bool MatchTop(const std::string& s, std::size_t i, std::string& n, std::size_t& after) {
+  if (!MatchWordAt(s, i, "TOP")) return false;
+  std::size_t k = i + 3;
+  const std::size_t ws = k;
+  while (k < s.size() && std::isspace(static_cast<unsigned char>(s[k]))) ++k;
+  const bool paren = k < s.size() && s[k] == '(';
+  if (!paren && k == ws) return false;
+  if (paren) {
+    ++k;
+    while (k < s.size() && s[k] == ' ') ++k;
+  }
+  const std::size_t digits = k;
+  while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+  if (k == digits) return false;
+  n = s.substr(digits, k - digits);
+  if (paren) {
+    while (k < s.size() && s[k] == ' ') ++k;
+    if (k >= s.size() || s[k] != ')') return false;
+    ++k;
+  } else if (k < s.size() && IsWordChar(s[k])) {
+    return false;
+  }
+  while (k < s.size() && std::isspace(static_cast<unsigned char>(s[k]))) ++k;
+  after = k;
+  return true;
+}
+
+}  // namespace
+
 std::string RewriteSql(const std::string& sql, Dialect dialect) {
   if (dialect != Dialect::SQLite && dialect != Dialect::PostgreSQL) return sql;
   const bool pg = dialect == Dialect::PostgreSQL;
   std::string out;
   out.reserve(sql.size() + 16);
-  std::string limit;  // " LIMIT n" to append
-  bool topDone = false;
+  // " LIMIT n" waiting for the end of the query at each parenthesis depth; it goes right
+  // after the query's last code character (before blanks, comments, ";" or ")").
+  std::vector<std::string> limits(1);
+  std::size_t depth = 0;
+  std::size_t codeEnd = 0;
+  auto flushLimit = [&] {
+    if (depth < limits.size() && !limits[depth].empty()) {
+      out.insert(codeEnd, limits[depth]);
+      codeEnd += limits[depth].size();
+      limits[depth].clear();
+    }
+  };
+  auto code = [&](const std::string& text) {
+    out += text;
+    codeEnd = out.size();
+  };
   std::size_t i = 0;
   while (i < sql.size()) {
-    char c = sql[i];
+    const char c = sql[i];
     if (c == '\'' || c == '"') {
       std::size_t j = SkipQuoted(sql, i, c);
+      code(sql.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      std::size_t j = sql.find('\n', i);
+      j = j == std::string::npos ? sql.size() : j;
       out.append(sql, i, j - i);
       i = j;
       continue;
     }
+    if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      std::size_t j = sql.find("*/", i + 2);
+      j = j == std::string::npos ? sql.size() : j + 2;
+      out.append(sql, i, j - i);
+      i = j;
+      continue;
+    }
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == '(') {
+      out += '(';
+      codeEnd = out.size();
+      ++depth;
+      if (limits.size() <= depth) limits.resize(depth + 1);
+      ++i;
+      continue;
+    }
+    if (c == ')') {
+      flushLimit();
+      if (depth > 0) --depth;
+      out += ')';
+      codeEnd = out.size();
+      ++i;
+      continue;
+    }
+    if (c == ';' && depth == 0) {
+      flushLimit();
+      out += ';';
+      ++i;
+      continue;
+    }
     if (c == '[') {
       std::size_t j = SkipQuoted(sql, i, ']');
+      if (j - i == 5 && text::EqualsNoCase(sql.substr(i, 5), "[dbo]") && j < sql.size() && sql[j] == '.') {
+        i = j + 1;  // the owner prefix
+        continue;
+      }
       if (pg) {
         std::string name = sql.substr(i + 1, (j > i + 1 ? j - i - 2 : 0));
-        out += '"' + text::ReplaceExact(text::ReplaceExact(name, "]]", "]"), "\"", "\"\"") + '"';
+        code('"' + text::ReplaceExact(name, "\"", "\"\"") + '"');
       } else {
-        out.append(sql, i, j - i);
+        code(sql.substr(i, j - i));
       }
       i = j;
       continue;
@@ -89,43 +183,39 @@ std::string RewriteSql(const std::string& sql, Dialect dialect) {
       if (j != std::string::npos && j - i <= 24) {
         Date d;
         if (ParseDate(sql.substr(i + 1, j - i - 1), d)) {
-          out += "'" + IsoDateText(d) + "'";
+          code("'" + IsoDateText(d) + "'");
           i = j + 1;
           continue;
         }
       }
     }
-    if (!topDone && MatchWordAt(sql, i, "SELECT")) {
+    if (MatchWordAt(sql, i, "SELECT") && (i + 6 >= sql.size() || !IsWordChar(sql[i + 6]))) {
       std::size_t j = i + 6;
-      std::size_t afterSelect = j;
       while (j < sql.size() && std::isspace(static_cast<unsigned char>(sql[j]))) ++j;
-      if (MatchWordAt(sql, j, "DISTINCT")) {
+      if (MatchWordAt(sql, j, "DISTINCT") && j + 8 < sql.size() && !IsWordChar(sql[j + 8])) {
         j += 8;
         while (j < sql.size() && std::isspace(static_cast<unsigned char>(sql[j]))) ++j;
       }
-      if (j > afterSelect && MatchWordAt(sql, j, "TOP")) {
-        std::size_t k = j + 3;
-        std::size_t ws = k;
-        while (k < sql.size() && std::isspace(static_cast<unsigned char>(sql[k]))) ++k;
-        std::size_t digits = k;
-        while (k < sql.size() && std::isdigit(static_cast<unsigned char>(sql[k]))) ++k;
-        if (k > digits && k > ws && (k == sql.size() || !IsWordChar(sql[k]))) {
-          out.append(sql, i, j - i);  // "SELECT [DISTINCT] "
-          limit = " LIMIT " + sql.substr(digits, k - digits);
-          while (k < sql.size() && sql[k] == ' ') ++k;
-          i = k;
-          topDone = true;
-          continue;
-        }
+      std::string n;
+      std::size_t after = 0;
+      if (j > i + 6 && limits[depth].empty() && MatchTop(sql, j, n, after)) {
+        code(sql.substr(i, j - i));  // "SELECT [DISTINCT] " with its blanks
+        limits[depth] = " LIMIT " + n;
+        i = after;
+        continue;
       }
     }
     if (std::size_t p = MatchFunctionAt(sql, i, "LEN"); p != std::string::npos) {
-      out += "LENGTH(";
+      code("LENGTH(");
+      ++depth;
+      if (limits.size() <= depth) limits.resize(depth + 1);
       i = p + 1;
       continue;
     }
     if (std::size_t p = MatchFunctionAt(sql, i, "ISNULL"); p != std::string::npos) {
-      out += pg ? "COALESCE(" : "IFNULL(";
+      code(pg ? "COALESCE(" : "IFNULL(");
+      ++depth;
+      if (limits.size() <= depth) limits.resize(depth + 1);
       i = p + 1;
       continue;
     }
@@ -134,15 +224,11 @@ std::string RewriteSql(const std::string& sql, Dialect dialect) {
       continue;
     }
     out += c;
+    codeEnd = out.size();
     ++i;
   }
-  if (!limit.empty()) {
-    std::size_t end = out.size();
-    while (end > 0 && (std::isspace(static_cast<unsigned char>(out[end - 1])) || out[end - 1] == ';')) --end;
-    std::string trailer = out.substr(end);
-    out.resize(end);
-    out += limit + trailer;
-  }
+  depth = 0;
+  flushLimit();
   return out;
 }
 
