@@ -10,9 +10,14 @@ constexpr const char* kSource = "ADODB.Recordset";
 
 [[noreturn]] void Raise(int32_t number, const char* description) { throw Error(number, description, kSource); }
 
-// Types whose stored form may differ from the read value: not used to detect a changed row.
+// Types whose stored form may differ from the value read (a date stored with another text
+// form, an amount with more decimals than currency keeps): not used to find a row again.
 bool ComparableForCriteria(const Variant& v) {
   return v.Type() != VarType::Date && v.Type() != VarType::Currency && v.Type() != VarType::Double;
+}
+
+[[noreturn]] void RaiseReadOnly() {
+  Raise(3251, "Current Recordset does not support updating. This may be a limitation of the provider, or of the selected locktype.");
 }
 
 }  // namespace
@@ -43,6 +48,7 @@ void Recordset::Open(const std::string& source, Connection& connection, int curs
     Raise(3709, "The connection cannot be used to perform this operation. It is either closed or invalid in this context.");
   CursorType = cursorType;
   LockType = lockType;
+  lastUpdate_ = UpdateKind::None;
   const std::string sent = connection.Rewrite(source);
   std::unique_ptr<Cursor> cursor = connection.Guard([&] {
     int64_t affected = 0;
@@ -74,10 +80,14 @@ void Recordset::Open(const std::string& source, Connection& connection, int curs
   dirty_.clear();
   baseTable_.clear();
   keyColumns_.clear();
-  if (lockType != lock::kReadOnly && !columns_.empty()) {
-    baseTable_ = columns_[0].baseTable;
+  if (lockType != lock::kReadOnly) {
+    // One base table for every column that comes from a table; computed columns are
+    // read-only and do not count.
     for (const ColumnInfo& c : columns_) {
-      if (!text::EqualsNoCase(c.baseTable, baseTable_)) {
+      if (c.baseTable.empty()) continue;
+      if (baseTable_.empty()) {
+        baseTable_ = c.baseTable;
+      } else if (!text::EqualsNoCase(c.baseTable, baseTable_)) {
         baseTable_.clear();
         break;
       }
@@ -114,6 +124,7 @@ void Recordset::Fetch() {
 
 void Recordset::Close() {
   RequireOpen();
+  if (!edit_.empty()) CancelUpdate();
   cursor_.reset();
   rows_.clear();
   current_.clear();
@@ -137,10 +148,13 @@ bool Recordset::Eof() const {
   return pos_ >= static_cast<int64_t>(rows_.size());
 }
 
+void Recordset::SavePendingEdit() {
+  if (!edit_.empty()) Update();
+}
+
 void Recordset::MoveFirst() {
   RequireOpen();
-  adding_ = false;
-  edit_.clear();
+  SavePendingEdit();
   if (!streaming_) {
     pos_ = 0;
     return;
@@ -161,9 +175,8 @@ void Recordset::MoveFirst() {
 
 void Recordset::MoveNext() {
   RequireOpen();
+  SavePendingEdit();
   if (Eof()) Raise(err::kNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.");
-  adding_ = false;
-  edit_.clear();
   if (streaming_) {
     ++streamPos_;
     Fetch();
@@ -174,8 +187,7 @@ void Recordset::MoveNext() {
 
 void Recordset::MoveLast() {
   RequireOpen();
-  adding_ = false;
-  edit_.clear();
+  SavePendingEdit();
   if (!streaming_) {
     pos_ = rows_.empty() ? 0 : static_cast<int64_t>(rows_.size()) - 1;
     return;
@@ -244,7 +256,7 @@ const Variant& Recordset::OriginalAt(int index) const {
 
 void Recordset::SetValueAt(int index, const Variant& v) {
   RequireIndex(index);
-  if (!Updatable()) Raise(3251, "Current Recordset does not support updating. This may be a limitation of the provider, or of the selected locktype.");
+  if (!Updatable()) RaiseReadOnly();
   RequireCurrent();
   if (edit_.empty()) {
     edit_ = rows_[static_cast<std::size_t>(pos_)];
@@ -256,6 +268,7 @@ void Recordset::SetValueAt(int index, const Variant& v) {
 
 std::vector<std::vector<Variant>> Recordset::GetRows() {
   RequireOpen();
+  SavePendingEdit();
   std::vector<std::vector<Variant>> out;
   if (streaming_) {
     while (!atEnd_) {
@@ -271,7 +284,9 @@ std::vector<std::vector<Variant>> Recordset::GetRows() {
 
 void Recordset::AddNew() {
   RequireOpen();
-  if (!Updatable()) Raise(3251, "Current Recordset does not support updating. This may be a limitation of the provider, or of the selected locktype.");
+  if (!Updatable()) RaiseReadOnly();
+  SavePendingEdit();
+  addedFrom_ = pos_;
   rows_.push_back(std::vector<Variant>(columns_.size(), Variant::Null()));
   pos_ = static_cast<int64_t>(rows_.size()) - 1;
   edit_ = rows_.back();
@@ -279,16 +294,37 @@ void Recordset::AddNew() {
   adding_ = true;
 }
 
+void Recordset::CancelUpdate() {
+  RequireOpen();
+  if (adding_) {
+    rows_.pop_back();
+    pos_ = addedFrom_;
+  }
+  adding_ = false;
+  edit_.clear();
+  dirty_.clear();
+}
+
 void Recordset::Update() {
   RequireOpen();
-  if (!Updatable()) Raise(3251, "Current Recordset does not support updating. This may be a limitation of the provider, or of the selected locktype.");
+  if (!Updatable()) RaiseReadOnly();
   if (edit_.empty()) {
     lastUpdate_ = UpdateKind::Unchanged;
     return;
   }
+  // Provider failures land in the connection's Errors like those of any other call.
+  connection_->Guard([&] { WritePendingEdit(); });
+  adding_ = false;
+  edit_.clear();
+  dirty_.clear();
+}
+
+void Recordset::WritePendingEdit() {
   if (baseTable_.empty())
     Raise(err::kUnspecified, "Insufficient base table information for updating or refreshing.");
   auto baseName = [&](std::size_t i) {
+    if (columns_[i].baseTable.empty())
+      Raise(err::kUnspecified, "Insufficient base table information for updating or refreshing.");
     return columns_[i].baseColumn.empty() ? columns_[i].name : columns_[i].baseColumn;
   };
   RowWrite w;
@@ -300,68 +336,65 @@ void Recordset::Update() {
       w.setColumns.push_back(baseName(i));
       w.setValues.push_back(edit_[i]);
     }
-    std::vector<Variant> keys = connection_->Guard([&] { return engine_->InsertRow(w); });
+    std::vector<Variant> keys = engine_->InsertRow(w);
     for (std::size_t k = 0; k < keys.size() && k < keyColumns_.size(); ++k) {
       const int idx = FieldIndex(keyColumns_[k]);
       if (idx >= 0 && !dirty_[static_cast<std::size_t>(idx)]) edit_[static_cast<std::size_t>(idx)] = keys[k];
     }
     row = edit_;
     lastUpdate_ = UpdateKind::Inserted;
-  } else {
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-      if (!dirty_[i]) continue;
-      if (edit_[i].Type() == row[i].Type() && edit_[i].Equals(row[i])) continue;
-      w.setColumns.push_back(baseName(i));
-      w.setValues.push_back(edit_[i]);
-    }
-    if (w.setColumns.empty()) {
-      lastUpdate_ = UpdateKind::Unchanged;
-    } else {
-      w.whereIsKey = !keyColumns_.empty();
-      if (w.whereIsKey) {
-        for (const std::string& k : keyColumns_) {
-          const int idx = FieldIndex(k);
-          if (idx < 0) {
-            w.whereIsKey = false;
-            break;
-          }
-          w.whereColumns.push_back(k);
-          w.whereValues.push_back(row[static_cast<std::size_t>(idx)]);
-        }
-      }
-      if (!w.whereIsKey) {
-        w.whereColumns.clear();
-        w.whereValues.clear();
-      }
-      // Optimistic check: the changed columns, or every column where there is no key,
-      // must still hold what was read.
-      for (std::size_t i = 0; i < columns_.size(); ++i) {
-        const bool changed = dirty_[i] && !(edit_[i].Type() == row[i].Type() && edit_[i].Equals(row[i]));
-        if ((w.whereIsKey ? changed : true) && ComparableForCriteria(row[i])) {
-          w.whereColumns.push_back(baseName(i));
-          w.whereValues.push_back(row[i]);
-        }
-      }
-      const int64_t n = connection_->Guard([&] {
-        const int64_t changedRows = engine_->UpdateRow(w);
-        if (changedRows == 0) {
-          ErrorInfo info;
-          info.number = err::kRowChanged;
-          info.description = "Row cannot be located for updating. Some values may have been changed since it was last read.";
-          info.source = kSource;
-          info.sqlState = "HY000";
-          throw Error(std::move(info));
-        }
-        return changedRows;
-      });
-      (void)n;
-      row = edit_;
-      lastUpdate_ = UpdateKind::Updated;
-    }
+    return;
   }
-  adding_ = false;
-  edit_.clear();
-  dirty_.clear();
+  std::vector<bool> changed(columns_.size(), false);
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (!dirty_[i] || edit_[i].Equals(row[i])) continue;
+    changed[i] = true;
+    w.setColumns.push_back(baseName(i));
+    w.setValues.push_back(edit_[i]);
+  }
+  if (w.setColumns.empty()) {
+    lastUpdate_ = UpdateKind::Unchanged;
+    return;
+  }
+  // The row is found by its key when every key column was read, else by its values.
+  w.whereIsKey = !keyColumns_.empty();
+  for (const std::string& k : keyColumns_) {
+    const int idx = FieldIndex(k);
+    if (idx < 0) {
+      w.whereIsKey = false;
+      break;
+    }
+    w.whereColumns.push_back(k);
+    w.whereValues.push_back(row[static_cast<std::size_t>(idx)]);
+  }
+  if (!w.whereIsKey) {
+    w.whereColumns.clear();
+    w.whereValues.clear();
+  }
+  // Optimistic check, as ADO's default criteria: the changed columns (every column where
+  // there is no key) must still hold what was read.
+  auto addCriteria = [&](bool allTypes) {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      if (columns_[i].baseTable.empty()) continue;
+      if (w.whereIsKey && !changed[i]) continue;
+      if (!allTypes && !ComparableForCriteria(row[i])) continue;
+      w.whereColumns.push_back(baseName(i));
+      w.whereValues.push_back(row[i]);
+    }
+  };
+  const std::size_t before = w.whereColumns.size();
+  addCriteria(false);
+  if (!w.whereIsKey && w.whereColumns.size() == before) addCriteria(true);  // nothing else tells rows apart
+  if (engine_->UpdateRow(w) == 0) {
+    ErrorInfo info;
+    info.number = err::kRowChanged;
+    info.description = "Row cannot be located for updating. Some values may have been changed since it was last read.";
+    info.source = kSource;
+    info.sqlState = "HY000";
+    throw Error(std::move(info));
+  }
+  row = edit_;
+  lastUpdate_ = UpdateKind::Updated;
 }
 
 }  // namespace vz::ado

@@ -1,17 +1,24 @@
 // The ADO-style Recordset.
 //
 // Open(source, connection, cursorType, lockType, options) runs the SQL text (rewritten for
-// the connection's engine). Bof()/Eof() (ADO's BOF and EOF) follow ADO: on an empty result both are true; after
-// MoveNext past the last row EOF is true.
+// the connection's engine); a statement that gives no rows leaves the recordset closed.
+// Bof()/Eof() (ADO's BOF and EOF) follow ADO: on an empty result both are true; after
+// MoveNext past the last row EOF is true. Field names ignore case.
 //
 // Forward-only read-only recordsets (cursor 0, lock 1) stream from the engine: memory is
 // flat whatever the row count; RecordCount is -1; MoveFirst on a moved cursor runs the
 // query again. Other cursor types read the rows into memory (RecordCount known) and, with a
 // lock type other than read-only, are updatable: AddNew, assignment to a field's Value and
-// Update write to the base table with bound parameters. The row is found again by its
-// primary key, or by all its original values where the table has none; an Update of a
-// row that changed or vanished since it was read fails with -2147217864 and changes
-// nothing. Update skips the write when no assigned value differs from the row's.
+// Update write to the base table with bound parameters. Every column that comes from a
+// table must come from the same one (computed columns are read-only). The row is found
+// again by its primary key, or by all its original values where the table has none (one
+// row changes even when several are alike); as with ADO's default criteria, the columns
+// being changed must still hold what was read: an Update of a row whose changed columns
+// were changed by someone else, or that vanished, since it was read fails with
+// -2147217864 and changes nothing. Update skips the write when no assigned value differs
+// from the row's (numbers compare as numbers), and LastUpdate() then says Unchanged.
+// Moving, AddNew and GetRows save a pending edit first, as ADO does; Close and
+// CancelUpdate drop it. Failures of writes are also recorded in the connection's Errors.
 //
 // Errors: a closed recordset used is 3704; a field read at BOF/EOF is 3021; an unknown field
 // name or index is 3265; writes on a read-only recordset are 3251.
@@ -70,6 +77,7 @@ class Recordset {
 
   void AddNew();
   void Update();
+  void CancelUpdate();  // drops the pending edit or new row
   UpdateKind LastUpdate() const { return lastUpdate_; }
 
   // Used by Field and the Connection.
@@ -84,6 +92,8 @@ class Recordset {
   void RequireIndex(int index) const;
   bool Updatable() const { return LockType != lock::kReadOnly && !streaming_; }
   void Fetch();
+  void SavePendingEdit();
+  void WritePendingEdit();
 
   bool open_ = false;
   bool streaming_ = false;
@@ -105,6 +115,7 @@ class Recordset {
 
   // Editing state.
   bool adding_ = false;
+  int64_t addedFrom_ = 0;  // the position AddNew left
   std::vector<Variant> edit_;
   std::vector<bool> dirty_;
   std::string baseTable_;
