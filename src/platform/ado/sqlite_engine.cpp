@@ -1,7 +1,5 @@
 #include "platform/ado/sqlite_engine.h"
 
-// Debian's SQLite is built with column metadata; the header declares those calls only then.
-#define SQLITE_ENABLE_COLUMN_METADATA 1
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -11,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <fmt/format.h>
-#include <list>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/ado/dialect.h"
@@ -95,25 +93,48 @@ int64_t SizeFromDecl(const std::string& decl) {
   return std::atoll(decl.c_str() + p + 1);
 }
 
-// ADO type of a declared column type.
+bool Has(const std::string& upper, const char* word) { return upper.find(word) != std::string::npos; }
+
+// ADO type of a declared column type, named as SQL Server names its types so that the
+// codes are those the system meets there; `size` gets the declared length of texts and
+// the byte size of fixed types.
 int TypeFromDecl(const std::string& declIn, int64_t* size) {
   const std::string decl = UpperAscii(declIn);
-  *size = SizeFromDecl(decl);
+  *size = 0;
+  auto fixed = [&](int type, int64_t bytes) {
+    *size = bytes;
+    return type;
+  };
   if (decl.empty()) return type::kEmpty;  // decided from the value
-  if (decl.find("BIGINT") != std::string::npos) return type::kBigInt;
-  if (decl.find("SMALLINT") != std::string::npos) return type::kSmallInt;
-  if (decl.find("TINYINT") != std::string::npos) return type::kTinyInt;
-  if (decl.find("INT") != std::string::npos) return type::kInteger;
-  if (decl.find("BIT") != std::string::npos || decl.find("BOOL") != std::string::npos) return type::kBoolean;
-  if (decl.find("MONEY") != std::string::npos || decl.find("CURRENCY") != std::string::npos) return type::kCurrency;
-  if (decl.find("DATE") != std::string::npos || decl.find("TIME") != std::string::npos) return type::kDBTimeStamp;
-  if (decl.find("VARCHAR") != std::string::npos || decl.find("VARYING") != std::string::npos) return type::kVarWChar;
-  if (decl.find("CHAR") != std::string::npos) return type::kWChar;
-  if (decl.find("TEXT") != std::string::npos || decl.find("CLOB") != std::string::npos) return type::kLongVarWChar;
-  if (decl.find("REAL") != std::string::npos || decl.find("FLOA") != std::string::npos ||
-      decl.find("DOUB") != std::string::npos) return type::kDouble;
-  if (decl.find("DEC") != std::string::npos || decl.find("NUMERIC") != std::string::npos) return type::kNumeric;
-  if (decl.find("BLOB") != std::string::npos || decl.find("BINARY") != std::string::npos) return type::kVarBinary;
+  if (Has(decl, "BIGINT")) return fixed(type::kBigInt, 8);
+  if (Has(decl, "SMALLINT")) return fixed(type::kSmallInt, 2);
+  if (Has(decl, "TINYINT")) return fixed(type::kTinyInt, 1);
+  if (Has(decl, "INT") && !Has(decl, "POINT") && !Has(decl, "INTERVAL")) return fixed(type::kInteger, 4);
+  if (Has(decl, "BIT") || Has(decl, "BOOL")) return fixed(type::kBoolean, 2);
+  if (Has(decl, "MONEY") || Has(decl, "CURRENCY")) return fixed(type::kCurrency, 8);
+  if (Has(decl, "DATETIME") || Has(decl, "TIMESTAMP")) return fixed(type::kDBTimeStamp, 16);
+  if (Has(decl, "DATE")) return fixed(type::kDBDate, 16);
+  if (Has(decl, "TIME")) return fixed(type::kDBTime, 16);
+  const bool wide = decl.rfind("N", 0) == 0 || Has(decl, "NATIONAL");
+  if (Has(decl, "VARCHAR") || Has(decl, "VARYING")) {
+    *size = SizeFromDecl(decl);
+    return wide ? type::kVarWChar : type::kVarChar;
+  }
+  if (Has(decl, "CHAR")) {
+    *size = SizeFromDecl(decl);
+    return wide ? type::kWChar : type::kChar;
+  }
+  if (Has(decl, "TEXT") || Has(decl, "CLOB")) return wide ? type::kLongVarWChar : type::kLongVarChar;
+  if (Has(decl, "REAL") || Has(decl, "FLOA") || Has(decl, "DOUB")) return fixed(type::kDouble, 8);
+  if (Has(decl, "DEC") || Has(decl, "NUMERIC")) {
+    *size = SizeFromDecl(decl);
+    return type::kNumeric;
+  }
+  if (Has(decl, "BLOB") || Has(decl, "BINARY")) {
+    *size = SizeFromDecl(decl);
+    return type::kVarBinary;
+  }
+  *size = SizeFromDecl(decl);
   return type::kVarWChar;
 }
 
@@ -152,6 +173,8 @@ Variant ReadValue(sqlite3_stmt* st, int i, int adoType) {
       if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant(sqlite3_column_double(st, i));
       break;
     case type::kDBTimeStamp:
+    case type::kDBDate:
+    case type::kDBTime:
       if (storage == SQLITE_TEXT) {
         Date d;
         std::string t = textOf();
@@ -159,6 +182,9 @@ Variant ReadValue(sqlite3_stmt* st, int i, int adoType) {
         return Variant(std::move(t));
       }
       break;
+    case type::kChar:
+    case type::kVarChar:
+    case type::kLongVarChar:
     case type::kWChar:
     case type::kVarWChar:
     case type::kLongVarWChar:
@@ -208,7 +234,7 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int i, const Variant& v) {
   if (rc != SQLITE_OK) Raise(db, rc);
 }
 
-bool StartsWithKeyword(const std::string& sql, const char* const* words) {
+bool StartsWithKeyword(std::string_view sql, const char* const* words) {
   std::size_t i = 0;
   while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
   for (const char* const* w = words; *w; ++w) {
@@ -220,12 +246,45 @@ bool StartsWithKeyword(const std::string& sql, const char* const* words) {
   return false;
 }
 
-// Lifts single-quoted literals into "?" parameters. Only for data statements.
+// True when a literal after `shape` (the statement so far) stands where a value goes, so
+// that a parameter can take its place: after an operator or punctuation, or after a
+// keyword that takes a value. After a name, a number, ")" or AS it is a column alias
+// ("select nombre 'alias'"), after COLLATE a collation name: those stay literals.
+bool ValuePosition(const std::string& shape) {
+  std::size_t end = shape.size();
+  while (end > 0 && std::isspace(static_cast<unsigned char>(shape[end - 1]))) --end;
+  if (end == 0) return false;
+  const char last = shape[end - 1];
+  const bool wordChar = std::isalnum(static_cast<unsigned char>(last)) || last == '_' ||
+                        static_cast<unsigned char>(last) >= 0x80;
+  if (!wordChar) return last != ')' && last != '"' && last != ']' && last != '`' && last != '?';
+  std::size_t begin = end;
+  while (begin > 0) {
+    const char c = shape[begin - 1];
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80)) break;
+    --begin;
+  }
+  static const char* const kValueWords[] = {"SELECT", "WHERE", "AND",    "OR",    "NOT",    "LIKE",   "IN",
+                                             "IS",     "THEN",  "ELSE",   "WHEN",  "CASE",   "BETWEEN", "ESCAPE",
+                                             "ON",     "SET",   "VALUES", "DISTINCT", "ALL", "BY",     "HAVING",
+                                             "GLOB",   "MATCH", "REGEXP", "RETURN", "DEFAULT", nullptr};
+  const std::string_view word(shape.data() + begin, end - begin);
+  for (const char* const* w = kValueWords; *w; ++w)
+    if (text::EqualsNoCase(word, *w)) return true;
+  return false;
+}
+
+// Lifts the single-quoted literals that stand for values into "?" parameters, so that
+// statements differing only in those values share one prepared statement. Only for data
+// statements; false (keep the text as it is) when the text has comments, parameters of
+// its own, an unclosed literal, or so many literals that sharing is unlikely.
 bool LiftLiterals(const std::string& sql, std::string& shape, std::vector<Variant>& params) {
   static const char* const kWords[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", nullptr};
+  constexpr std::size_t kMaxParams = 100;
   if (!StartsWithKeyword(sql, kWords)) return false;
   shape.clear();
   shape.reserve(sql.size());
+  params.clear();
   std::size_t i = 0;
   while (i < sql.size()) {
     const char c = sql[i];
@@ -255,8 +314,12 @@ bool LiftLiterals(const std::string& sql, std::string& shape, std::vector<Varian
         value += sql[j++];
       }
       if (!closed) return false;  // let SQLite report the broken text
-      shape += '?';
-      params.emplace_back(std::move(value));
+      if (ValuePosition(shape) && params.size() < kMaxParams) {
+        shape += '?';
+        params.emplace_back(std::move(value));
+      } else {
+        shape.append(sql, i, j - i);
+      }
       i = j;
       continue;
     }
@@ -266,7 +329,7 @@ bool LiftLiterals(const std::string& sql, std::string& shape, std::vector<Varian
     shape += c;
     ++i;
   }
-  return true;
+  return !params.empty();
 }
 
 struct StmtInfo {
@@ -280,8 +343,8 @@ class SqliteEngine;
 class StmtLease {
  public:
   StmtLease() = default;
-  StmtLease(SqliteEngine* e, sqlite3_stmt* st, std::string key, std::shared_ptr<StmtInfo> info)
-      : engine_(e), st_(st), key_(std::move(key)), info_(std::move(info)) {}
+  StmtLease(SqliteEngine* e, sqlite3_stmt* st, std::string key, std::shared_ptr<StmtInfo> info, bool fresh)
+      : engine_(e), st_(st), key_(std::move(key)), info_(std::move(info)), fresh_(fresh) {}
   StmtLease(StmtLease&& o) noexcept { *this = std::move(o); }
   StmtLease& operator=(StmtLease&& o) noexcept {
     Release();
@@ -289,12 +352,15 @@ class StmtLease {
     st_ = o.st_;
     key_ = std::move(o.key_);
     info_ = std::move(o.info_);
+    fresh_ = o.fresh_;
     o.st_ = nullptr;
     return *this;
   }
   ~StmtLease() { Release(); }
   sqlite3_stmt* get() const { return st_; }
   StmtInfo& info() { return *info_; }
+  // True when the statement was prepared for this lease rather than taken from the cache.
+  bool fresh() const { return fresh_; }
 
  private:
   void Release();
@@ -302,6 +368,7 @@ class StmtLease {
   sqlite3_stmt* st_ = nullptr;
   std::string key_;
   std::shared_ptr<StmtInfo> info_;
+  bool fresh_ = false;
 };
 
 class SqliteCursor : public Cursor {
@@ -310,7 +377,11 @@ class SqliteCursor : public Cursor {
       : db_(db), lease_(std::move(lease)), pending_(hasRow), done_(!hasRow) {
     StmtInfo& info = lease_.info();
     sqlite3_stmt* st = lease_.get();
-    if (!info.columnsKnown) {
+    // The columns a statement gives change with the schema ("select *" after a column was
+    // added): a statement prepared now, or prepared again by SQLite on the way, describes
+    // them anew.
+    const bool reprepared = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 1) > 0;
+    if (!info.columnsKnown || lease_.fresh() || reprepared) {
       const int n = sqlite3_column_count(st);
       info.columns.resize(static_cast<std::size_t>(n));
       bool allKnown = true;
@@ -332,10 +403,8 @@ class SqliteCursor : public Cursor {
             allKnown = true;
           }
         }
-#ifdef SQLITE_ENABLE_COLUMN_METADATA
         if (const char* t = sqlite3_column_table_name(st, i)) c.baseTable = t;
         if (const char* o = sqlite3_column_origin_name(st, i)) c.baseColumn = o;
-#endif
       }
       info.columnsKnown = allKnown;
       columns_ = info.columns;
@@ -387,6 +456,7 @@ class SqliteEngine : public Engine {
 
   std::unique_ptr<Cursor> Execute(const std::string& sql, int64_t* affected) override {
     if (affected) *affected = 0;
+    ForgetKeysOnSchemaChange(sql);
     std::string shape;
     std::vector<Variant> params;
     const bool lifted = LiftLiterals(sql, shape, params);
@@ -565,6 +635,12 @@ class SqliteEngine : public Engine {
     return "\"" + text::ReplaceExact(name, "\"", "\"\"") + "\"";
   }
 
+  // Keys read before a CREATE, DROP or ALTER may be gone: read them again when needed.
+  void ForgetKeysOnSchemaChange(std::string_view sql) {
+    static const char* const kWords[] = {"CREATE", "DROP", "ALTER", nullptr};
+    if (!pkCache_.empty() && StartsWithKeyword(sql, kWords)) pkCache_.clear();
+  }
+
   static bool HasMoreStatements(const char* tail) {
     for (const char* p = tail; *p; ++p) {
       if (std::isspace(static_cast<unsigned char>(*p)) || *p == ';') continue;
@@ -584,7 +660,7 @@ class SqliteEngine : public Engine {
       sqlite3_stmt* st = it->second.idle.back();
       it->second.idle.pop_back();
       if (tailOut) *tailOut = nullptr;
-      return StmtLease(this, st, key, it->second.info);
+      return StmtLease(this, st, key, it->second.info, false);
     }
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
@@ -600,7 +676,7 @@ class SqliteEngine : public Engine {
       if (cache_.size() >= 256) Trim();
       it = cache_.emplace(key, CacheEntry{}).first;
     }
-    return StmtLease(this, st, key, it->second.info);
+    return StmtLease(this, st, key, it->second.info, true);
   }
 
   void Trim() {
@@ -623,10 +699,11 @@ class SqliteEngine : public Engine {
         if (affected) *affected = total;
         Raise(db_, rc);
       }
+      ForgetKeysOnSchemaChange(std::string_view(p, static_cast<std::size_t>(end - p)));
       p = tail;
       if (!st) continue;
       auto info = std::make_shared<StmtInfo>();
-      StmtLease lease(this, st, std::string(), info);
+      StmtLease lease(this, st, std::string(), info, true);
       const int before = sqlite3_total_changes(db_);
       const int src = sqlite3_step(st);
       if (src != SQLITE_ROW && src != SQLITE_DONE) {

@@ -6,14 +6,26 @@
 // run rewrites them), and readers never block the one writer.
 //
 // Statements: the text is prepared once and kept. Single-quoted literals of SELECT,
-// INSERT, UPDATE and DELETE statements are lifted into bound parameters first, so the
-// per-row statements of a run ("... where codigo = '0001'") share one prepared statement
-// whatever the code. A ";"-separated batch runs statement by statement.
+// INSERT, UPDATE and DELETE statements that stand for values are lifted into bound
+// parameters first, so the per-row statements of a run ("... where codigo = '0001'")
+// share one prepared statement whatever the code; literals used as column aliases or
+// collation names stay as written, and text with comments or "?" is not lifted. A kept
+// statement describes its columns again after a schema change. A ";"-separated batch runs
+// statement by statement. Primary keys read for updates are read again after a CREATE,
+// DROP or ALTER run through the engine.
 //
-// Values: INTEGER columns give 32-bit integers (doubles beyond), SMALLINT 16-bit, BIT and
-// BOOLEAN Booleans, MONEY and CURRENCY currency, DATE/DATETIME/TIME dates (stored as
-// "yyyy-mm-dd[ hh:mm:ss]" text), REAL/FLOAT/DOUBLE/DECIMAL/NUMERIC doubles, the rest text.
+// Values and ADO types, from the declared column type as SQL Server names it:
+// INT/INTEGER 3 (32-bit integers, doubles beyond), BIGINT 20, SMALLINT 2 and TINYINT 16
+// (16-bit integers), BIT and BOOLEAN 11 (Booleans), MONEY and CURRENCY 6 (currency),
+// DATETIME/TIMESTAMP 135, DATE 133, TIME 134 (dates, stored as "yyyy-mm-dd[ hh:mm:ss]"
+// text), REAL/FLOAT/DOUBLE 5 and DECIMAL/NUMERIC 131 (doubles), VARCHAR 200, NVARCHAR 202,
+// CHAR 129, NCHAR 130, TEXT 201, NTEXT 203 (text; DefinedSize is the declared length),
+// BLOB/BINARY 204; fixed-size types report their byte size as DefinedSize. A column
+// without a declared type (an expression) takes its type from its first value.
 // Dates are bound as that text, Booleans as 1/0, currency as a double.
+//
+// Locks: a statement waits up to the command timeout for another connection's write lock,
+// then fails with the timeout number.
 #pragma once
 
 #include <memory>

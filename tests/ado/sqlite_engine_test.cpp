@@ -1,0 +1,234 @@
+// What only the embedded SQLite engine does: the connection string forms that select it,
+// its open errors, the write-lock timeout, the exact type codes of its declared types,
+// the rowid key of a new row, and its statement cache meeting schema changes.
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ado/contract.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "support/fixtures.h"
+
+namespace vz::ado {
+namespace {
+
+class SqliteEngineTest : public ::testing::Test {
+ protected:
+  std::string NewDb(const std::string& name, const std::string& sql = "CREATE TABLE t (id INTEGER PRIMARY KEY, nombre VARCHAR(20))") {
+    const std::string path = dir_.File(name);
+    test::RunSqlite(path, sql);
+    return path;
+  }
+  test::TempDir dir_;
+};
+
+TEST_F(SqliteEngineTest, ConnectionStringFormsSelectTheEmbeddedEngine) {
+  const std::string path = NewDb("a b;c.db");
+  const std::vector<std::string> forms = {
+      "Server=(sqlite);Database=\"" + path + "\";",
+      "Provider=SQLOLEDB;Server=(SQLITE);Database='" + path + "';User Id=sa;Password=secreto;",
+      "server = (Sqlite) ; database = \"" + path + "\"",
+      "Provider=SQLite;Data Source=\"" + path + "\"",
+      "provider=sqlite;data source=\"" + path + "\";",
+  };
+  for (const std::string& cs : forms) {
+    Connection c;
+    c.Open(cs, "otro", "clave");
+    EXPECT_EQ(c.State(), state::kOpen) << cs;
+    EXPECT_EQ(c.SqlDialect(), Dialect::SQLite) << cs;
+    EXPECT_EQ(c.GetEngine().DbmsName(), "SQLite");
+    c.Execute("INSERT INTO t (nombre) VALUES ('x')");
+  }
+  EXPECT_EQ(test::QueryOne(path, "SELECT COUNT(*) FROM t"), std::to_string(forms.size()));
+}
+
+TEST_F(SqliteEngineTest, RelativePathIsFromTheCurrentFolder) {
+  const std::string path = NewDb("rel.db");
+  const std::string before = std::filesystem::current_path().string();
+  std::filesystem::current_path(dir_.Path());
+  Connection c;
+  EXPECT_NO_THROW(c.Open("Server=(sqlite);Database=rel.db;"));
+  std::filesystem::current_path(before);
+  EXPECT_EQ(c.State(), state::kOpen);
+}
+
+TEST_F(SqliteEngineTest, MissingFileIsAnErrorNamingItAndCreatesNothing) {
+  const std::string path = dir_.File("no_existe.db");
+  Connection c;
+  const Error e = ErrorOf([&] { c.Open(test::SqliteConnString(path)); });
+  EXPECT_EQ(e.Number(), err::kUnspecified);
+  EXPECT_EQ(e.SqlState(), "08001");
+  EXPECT_NE(e.Description().find(path), std::string::npos) << e.Description();
+  EXPECT_EQ(c.State(), state::kClosed);
+  ASSERT_EQ(c.GetErrors().Count(), 1);
+  const ErrorItem& item = c.GetErrors().Item(0);
+  EXPECT_EQ(item.Number, err::kUnspecified);
+  EXPECT_EQ(item.Description, e.Description());
+  EXPECT_EQ(item.SQLState, "08001");
+  EXPECT_NE(item.NativeError, 0);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  // Missing Database value, and a folder instead of a file.
+  EXPECT_EQ(ErrorOf([&] { c.Open("Server=(sqlite);"); }).SqlState(), "08001");
+  EXPECT_EQ(ErrorOf([&] { c.Open(test::SqliteConnString(dir_.Path())); }).SqlState(), "08001");
+}
+
+TEST_F(SqliteEngineTest, FileThatIsNoDatabaseIsAnOpenError) {
+  const std::string path = dir_.File("notas.txt");
+  test::WriteFile(path, std::string(4096, 'x') + "this is not a database\n");
+  Connection c;
+  const Error e = ErrorOf([&] { c.Open(test::SqliteConnString(path)); });
+  EXPECT_EQ(e.SqlState(), "08001");
+  EXPECT_NE(e.Description().find(path), std::string::npos) << e.Description();
+  EXPECT_EQ(c.State(), state::kClosed);
+  EXPECT_EQ(c.GetErrors().Count(), 1);
+  EXPECT_EQ(test::ReadFile(path), std::string(4096, 'x') + "this is not a database\n");
+}
+
+TEST_F(SqliteEngineTest, OpenTurnsOnWriteAheadLogging) {
+  const std::string path = NewDb("wal.db");
+  Connection c;
+  c.Open(test::SqliteConnString(path));
+  EXPECT_EQ(test::QueryOne(path, "PRAGMA journal_mode"), "wal");
+}
+
+TEST_F(SqliteEngineTest, WriteLockedByAnotherConnectionTimesOut) {
+  const std::string path = NewDb("lock.db");
+  Connection c;
+  c.Open(test::SqliteConnString(path));
+  c.SetCommandTimeout(1);
+  EXPECT_EQ(c.CommandTimeout(), 1);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t (nombre) VALUES ('otro')", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const Error e = ErrorOf([&] { c.Execute("INSERT INTO t (nombre) VALUES ('mio')"); });
+  EXPECT_EQ(e.Number(), err::kTimeout);
+  EXPECT_EQ(c.GetErrors().Count(), 1);
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  // The lock gone, the same statement runs.
+  c.Execute("INSERT INTO t (nombre) VALUES ('mio')");
+  EXPECT_EQ(test::QueryOne(path, "SELECT COUNT(*) FROM t"), "2");
+}
+
+TEST_F(SqliteEngineTest, DeclaredTypesGiveTheseCodesAndValues) {
+  const std::string path =
+      NewDb("types.db",
+            "CREATE TABLE x (a VARCHAR(12), b NVARCHAR(7), c CHAR(3), d TEXT, e INT, f BIGINT, g SMALLINT, h TINYINT,"
+            " i BIT, j BOOLEAN, k MONEY, l DATETIME, m DATE, n REAL, o DECIMAL(10,2), p BLOB);"
+            "INSERT INTO x VALUES ('abc', 'def', 'ghi', 'long', 5, 5000000000, 7, 8, 1, 0, 12.5, '2005-10-07 13:45:00',"
+            " '2005-10-07', 1.5, 3.25, NULL)");
+  Connection c;
+  c.Open(test::SqliteConnString(path));
+  auto rs = c.Execute("SELECT * FROM x");
+  struct Want {
+    const char* name;
+    int type;
+    int64_t size;
+    VarType var;
+  };
+  const std::vector<Want> wants = {
+      {"a", type::kVarChar, 12, VarType::String},      {"b", type::kVarWChar, 7, VarType::String},
+      {"c", type::kChar, 3, VarType::String},          {"d", type::kLongVarChar, 0, VarType::String},
+      {"e", type::kInteger, 4, VarType::Long},         {"f", type::kBigInt, 8, VarType::Double},
+      {"g", type::kSmallInt, 2, VarType::Integer},     {"h", type::kTinyInt, 1, VarType::Integer},
+      {"i", type::kBoolean, 2, VarType::Boolean},      {"j", type::kBoolean, 2, VarType::Boolean},
+      {"k", type::kCurrency, 8, VarType::Currency},    {"l", type::kDBTimeStamp, 16, VarType::Date},
+      {"m", type::kDBDate, 16, VarType::Date},    {"n", type::kDouble, 8, VarType::Double},
+      {"o", type::kNumeric, -1, VarType::Double},      {"p", type::kVarBinary, -1, VarType::Null},
+  };
+  for (const Want& w : wants) {
+    EXPECT_EQ(rs->Fields(w.name).Type(), w.type) << w.name;
+    if (w.size >= 0) {
+      EXPECT_EQ(rs->Fields(w.name).DefinedSize(), w.size) << w.name;
+    }
+    EXPECT_EQ(rs->Fields(w.name).Value().Type(), w.var) << w.name << " " << rs->Fields(w.name).Value().Describe();
+  }
+  EXPECT_EQ(rs->Fields("l").Value(), Variant(Date::FromParts(2005, 10, 7, 13, 45, 0)));
+  EXPECT_EQ(rs->Fields("k").Value(), Variant(Currency{125000}));
+  // Expressions take their type from the value.
+  auto ex = c.Execute("SELECT COUNT(*) AS n, 'a' || 'b' AS s, 1.5 * 2 AS d FROM x");
+  EXPECT_EQ(ex->Fields("n").Value().Type(), VarType::Long);
+  EXPECT_EQ(ex->Fields("s").Value(), Variant("ab"));
+  EXPECT_EQ(ex->Fields("d").Value(), Variant(3.0));
+}
+
+TEST_F(SqliteEngineTest, AddNewReadsBackTheRowidKey) {
+  const std::string path = NewDb("rowid.db");
+  Connection c;
+  c.Open(test::SqliteConnString(path));
+  Recordset rs;
+  rs.Open("SELECT * FROM t", c, cursor::kKeyset, lock::kOptimistic);
+  for (const char* name : {"uno", "dos"}) {
+    rs.AddNew();
+    rs.Fields("nombre") = Variant(name);
+    rs.Update();
+  }
+  EXPECT_EQ(rs.Fields("id").Value(), Variant(2));
+  rs.Fields("nombre") = Variant("DOS");
+  rs.Update();
+  EXPECT_EQ(test::QueryOne(path, "SELECT nombre FROM t WHERE id = 2"), "DOS");
+  EXPECT_EQ(test::QueryOne(path, "SELECT nombre FROM t WHERE id = 1"), "uno");
+}
+
+TEST_F(SqliteEngineTest, CachedStatementsFollowSchemaChanges) {
+  const std::string path = NewDb("ddl.db", "CREATE TABLE t (id INTEGER PRIMARY KEY, nombre VARCHAR(20));"
+                                           "INSERT INTO t VALUES (1, 'uno')");
+  Connection c;
+  c.Open(test::SqliteConnString(path));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(c.Execute("SELECT * FROM t WHERE nombre = 'uno'")->FieldCount(), 2);
+  c.Execute("ALTER TABLE t ADD COLUMN saldo MONEY");
+  c.Execute("UPDATE t SET saldo = 4.5");
+  auto rs = c.Execute("SELECT * FROM t WHERE nombre = 'uno'");
+  ASSERT_EQ(rs->FieldCount(), 3);
+  EXPECT_EQ(rs->Fields("saldo").Type(), type::kCurrency);
+  EXPECT_EQ(rs->Fields("saldo").Value(), Variant(Currency{45000}));
+  rs->Close();  // SQLite drops no table that a statement still reads
+  // A table made again with another key: updates follow the new key.
+  c.Execute("DROP TABLE t");
+  c.Execute("CREATE TABLE t (codigo VARCHAR(5) PRIMARY KEY, nombre VARCHAR(20))");
+  c.Execute("INSERT INTO t VALUES ('A', 'uno'); INSERT INTO t VALUES ('B', 'uno')");
+  Recordset up;
+  up.Open("SELECT * FROM t WHERE codigo = 'B'", c, cursor::kDynamic, lock::kOptimistic);
+  up.Fields("nombre") = Variant("dos");
+  up.Update();
+  EXPECT_EQ(test::QueryOne(path, "SELECT group_concat(codigo || nombre, ',') FROM t"), "Auno,Bdos");
+}
+
+TEST_F(SqliteEngineTest, SqlServerFormsTheEngineAccepts) {
+  const std::string path = NewDb("forms.db", "CREATE TABLE t (id INTEGER PRIMARY KEY, nombre VARCHAR(20));"
+                                             "INSERT INTO t VALUES (1, 'uno')");
+  Connection c;
+  c.Open(test::SqliteConnString(path));
+  struct Case {
+    std::string sql;
+    std::string first;
+  };
+  const std::vector<Case> cases = {
+      {"SELECT nombre AS 'alias' FROM t WHERE id = 1", "uno"},
+      {"SELECT nombre 'alias' FROM t WHERE nombre = 'uno'", "uno"},
+      {"SELECT [nombre] FROM [t] WHERE [id] = 1", "uno"},
+      {"SELECT nombre FROM [dbo].[t]", "uno"},
+      {"SELECT nombre FROM t -- a comment with 'quote\n WHERE id = 1", "uno"},
+      {"SELECT nombre FROM t WHERE id IN (SELECT TOP 1 id FROM t ORDER BY id)", "uno"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& k : cases) {
+      auto rs = c.Execute(k.sql);
+      ASSERT_NE(rs, nullptr) << k.sql;
+      ASSERT_FALSE(rs->Eof()) << k.sql;
+      EXPECT_EQ(rs->Fields(0).Value().ToText(), k.first) << k.sql;
+      auto named = c.Execute(k.sql);
+      EXPECT_EQ(named->Columns().size(), 1u) << k.sql;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vz::ado
