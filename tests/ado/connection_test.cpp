@@ -214,6 +214,12 @@ TEST_P(ConnectionContract, SchemaOfColumnsHonoursRestrictions) {
     EXPECT_EQ(Column(*rs, "COLUMN_NAME"), (std::vector<std::string>{"CODIGO", "NOMBRE", "SALDO"}));
   }
   {
+    auto rs = c.OpenSchema(schema::kColumns, {any, any, Variant("clientes"), Variant("saldo")});
+    ASSERT_FALSE(rs->Eof());
+    EXPECT_TRUE(rs->Fields("CHARACTER_MAXIMUM_LENGTH").Value().IsNull());
+    EXPECT_EQ(rs->Fields("DATA_TYPE").Value().ToLong(), type::kInteger);
+  }
+  {
     auto rs = c.OpenSchema(schema::kColumns, {Variant::Null(), Variant::Null(), Variant("CLIENTES"), Variant(" NOMBRE")});
     ASSERT_FALSE(rs->Eof());
     EXPECT_EQ(text::UCase(rs->Fields("TABLE_NAME").Value().ToText()), "CLIENTES");

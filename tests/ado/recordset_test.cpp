@@ -105,6 +105,8 @@ TEST_P(RecordsetContract, ClosedRecordsetIs3704) {
     EXPECT_EQ(ErrorOf([&] { rs->RecordCount(); }).Number(), err::kObjectClosed);
     EXPECT_EQ(ErrorOf([&] { rs->Fields("id"); }).Number(), err::kObjectClosed);
     EXPECT_EQ(ErrorOf([&] { id.Value(); }).Number(), err::kObjectClosed);
+    EXPECT_EQ(ErrorOf([&] { id.Name(); }).Number(), err::kObjectClosed);
+    EXPECT_EQ(ErrorOf([&] { id.Type(); }).Number(), err::kObjectClosed);
     EXPECT_EQ(ErrorOf([&] { rs->Close(); }).Number(), err::kObjectClosed);
     // A closed recordset opens again.
     rs->Open("SELECT id FROM t ORDER BY id", c, m.cursorType, m.lockType);

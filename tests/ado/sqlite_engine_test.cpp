@@ -117,6 +117,37 @@ TEST_F(SqliteEngineTest, WriteLockedByAnotherConnectionTimesOut) {
   EXPECT_EQ(test::QueryOne(path, "SELECT COUNT(*) FROM t"), "2");
 }
 
+TEST_F(SqliteEngineTest, LongStatementTimesOut) {
+  const std::string path = NewDb("slow.db");
+  Connection c;
+  c.Open(test::SqliteConnString(path));
+  c.SetCommandTimeout(1);
+  const std::string slow =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000000000) SELECT COUNT(*) FROM n";
+  EXPECT_EQ(ErrorOf([&] { c.Execute(slow); }).Number(), err::kTimeout);
+  EXPECT_EQ(c.GetErrors().Item(0).SQLState, "HYT00");
+  c.Execute("INSERT INTO t (nombre) VALUES ('after')");  // the connection goes on working
+  EXPECT_EQ(test::QueryOne(path, "SELECT COUNT(*) FROM t"), "1");
+}
+
+TEST_F(SqliteEngineTest, ManyDistinctStatementsWhileACursorIsOpen) {
+  const std::string path = NewDb("cache.db", "CREATE TABLE t (id INTEGER PRIMARY KEY, nombre VARCHAR(20));"
+                                             "INSERT INTO t VALUES (1, 'uno'); INSERT INTO t VALUES (2, 'dos')");
+  Connection c;
+  c.Open(test::SqliteConnString(path));
+  auto open = c.Execute("SELECT nombre FROM t WHERE nombre <> 'x' ORDER BY id");
+  for (int i = 0; i < 700; ++i) {  // distinct texts: the cache drops older statements
+    auto rs = c.Execute("SELECT id + " + std::to_string(i) + " FROM t WHERE id = 1");
+    ASSERT_EQ(rs->Fields(0).Value().ToLong(), 1 + i);
+  }
+  EXPECT_EQ(open->Fields(0).Value(), Variant("uno"));
+  open->MoveNext();
+  EXPECT_EQ(open->Fields(0).Value(), Variant("dos"));
+  open->Close();
+  auto again = c.Execute("SELECT nombre FROM t WHERE nombre <> 'y' ORDER BY id");
+  EXPECT_EQ(again->Fields(0).Value(), Variant("uno"));
+}
+
 TEST_F(SqliteEngineTest, DeclaredTypesGiveTheseCodesAndValues) {
   const std::string path =
       NewDb("types.db",

@@ -4,9 +4,9 @@
 
 namespace vz::ado {
 
-const std::string& Field::Name() const { return owner_->Columns()[static_cast<std::size_t>(index_)].name; }
-int Field::Type() const { return owner_->Columns()[static_cast<std::size_t>(index_)].type; }
-int64_t Field::DefinedSize() const { return owner_->Columns()[static_cast<std::size_t>(index_)].definedSize; }
+const std::string& Field::Name() const { return owner_->Column(index_).name; }
+int Field::Type() const { return owner_->Column(index_).type; }
+int64_t Field::DefinedSize() const { return owner_->Column(index_).definedSize; }
 const Variant& Field::Value() const { return owner_->ValueAt(index_); }
 const Variant& Field::OriginalValue() const { return owner_->OriginalAt(index_); }
 void Field::SetValue(const Variant& v) { owner_->SetValueAt(index_, v); }

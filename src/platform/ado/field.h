@@ -1,7 +1,8 @@
 // One column of a recordset's current row.
 //
 // Value() of a recordset that is at BOF or EOF raises 3021; assigning a value is allowed
-// only on an updatable recordset (else error 3251) and takes effect on Update.
+// only on an updatable recordset (else error 3251) and takes effect on Update. A Field
+// kept after its recordset was closed raises 3704 from every member.
 #pragma once
 
 #include <cstdint>

@@ -217,6 +217,11 @@ int Recordset::FieldCount() const {
 
 const std::vector<ColumnInfo>& Recordset::Columns() const { return columns_; }
 
+const ColumnInfo& Recordset::Column(int index) const {
+  RequireIndex(index);
+  return columns_[static_cast<std::size_t>(index)];
+}
+
 int Recordset::FieldIndex(const std::string& name) const {
   for (std::size_t i = 0; i < columns_.size(); ++i)
     if (text::EqualsNoCase(columns_[i].name, name)) return static_cast<int>(i);

@@ -70,6 +70,8 @@ class Recordset {
   Field Fields(const std::string& name);  // ignoring case
   Field operator[](const std::string& name) { return Fields(name); }
   const std::vector<ColumnInfo>& Columns() const;
+  // REQUIRES: open (3704) and 0 <= index < FieldCount() (3265).
+  const ColumnInfo& Column(int index) const;
   int FieldIndex(const std::string& name) const;  // -1 when missing
 
   // Remaining rows from the current one, row-major; the recordset ends at EOF.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -43,6 +44,11 @@ Error MakeError(int code, const std::string& message) {
     case SQLITE_LOCKED:
       info.number = err::kTimeout;
       info.sqlState = "HYT00";
+      break;
+    case SQLITE_INTERRUPT:  // only the statement deadline interrupts
+      info.number = err::kTimeout;
+      info.sqlState = "HYT00";
+      info.description = "Query timeout expired";
       break;
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -136,6 +142,11 @@ int TypeFromDecl(const std::string& declIn, int64_t* size) {
   }
   *size = SizeFromDecl(decl);
   return type::kVarWChar;
+}
+
+bool IsTextType(int t) {
+  return t == type::kChar || t == type::kVarChar || t == type::kLongVarChar || t == type::kWChar ||
+         t == type::kVarWChar || t == type::kLongVarWChar;
 }
 
 Variant ReadValue(sqlite3_stmt* st, int i, int adoType) {
@@ -332,6 +343,20 @@ bool LiftLiterals(const std::string& sql, std::string& shape, std::vector<Varian
   return !params.empty();
 }
 
+// The time a statement may run, checked by SQLite's progress handler; every step of a
+// statement (the first one, and each row fetched) gets the whole command timeout.
+struct Deadline {
+  int64_t timeoutMs = 0;  // 0: no limit
+  std::chrono::steady_clock::time_point at;
+  void Arm() {
+    if (timeoutMs > 0) at = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  }
+  static int Passed(void* self) {
+    const auto* d = static_cast<const Deadline*>(self);
+    return d->timeoutMs > 0 && std::chrono::steady_clock::now() > d->at ? 1 : 0;
+  }
+};
+
 struct StmtInfo {
   std::vector<ColumnInfo> columns;
   bool columnsKnown = false;
@@ -373,8 +398,8 @@ class StmtLease {
 
 class SqliteCursor : public Cursor {
  public:
-  SqliteCursor(sqlite3* db, StmtLease lease, bool hasRow)
-      : db_(db), lease_(std::move(lease)), pending_(hasRow), done_(!hasRow) {
+  SqliteCursor(sqlite3* db, Deadline* deadline, StmtLease lease, bool hasRow)
+      : db_(db), deadline_(deadline), lease_(std::move(lease)), pending_(hasRow), done_(!hasRow) {
     StmtInfo& info = lease_.info();
     sqlite3_stmt* st = lease_.get();
     // The columns a statement gives change with the schema ("select *" after a column was
@@ -419,6 +444,7 @@ class SqliteCursor : public Cursor {
     if (done_) return false;
     sqlite3_stmt* st = lease_.get();
     if (!pending_) {
+      deadline_->Arm();
       const int rc = sqlite3_step(st);
       if (rc == SQLITE_DONE) {
         done_ = true;
@@ -435,6 +461,7 @@ class SqliteCursor : public Cursor {
 
  private:
   sqlite3* db_;
+  Deadline* deadline_;
   StmtLease lease_;
   std::vector<ColumnInfo> columns_;
   bool pending_;
@@ -472,10 +499,11 @@ class SqliteEngine : public Engine {
     sqlite3_stmt* st = lease.get();
     for (std::size_t i = 0; lifted && i < params.size(); ++i) Bind(db_, st, static_cast<int>(i + 1), params[i]);
     const int before = sqlite3_total_changes(db_);
+    deadline_.Arm();
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) Raise(db_, rc);
     if (sqlite3_column_count(st) > 0) {
-      return std::make_unique<SqliteCursor>(db_, std::move(lease), rc == SQLITE_ROW);
+      return std::make_unique<SqliteCursor>(db_, &deadline_, std::move(lease), rc == SQLITE_ROW);
     }
     if (affected) *affected = sqlite3_stmt_readonly(st) ? 0 : sqlite3_total_changes(db_) - before;
     return nullptr;
@@ -488,6 +516,14 @@ class SqliteEngine : public Engine {
 
   void SetCommandTimeout(int seconds) override {
     sqlite3_busy_timeout(db_, seconds <= 0 ? INT_MAX : (seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000));
+    deadline_.timeoutMs = seconds <= 0 ? 0 : int64_t{seconds} * 1000;
+    deadline_.Arm();
+    // The handler runs every few thousand virtual machine steps: a cheap clock read.
+    if (seconds > 0) {
+      sqlite3_progress_handler(db_, 4000, &Deadline::Passed, &deadline_);
+    } else {
+      sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    }
   }
 
   std::unique_ptr<Cursor> Tables() override {
@@ -526,7 +562,7 @@ class SqliteEngine : public Engine {
                         Variant(static_cast<int32_t>(ci.cid + 1)), Variant(ci.hasDefault),
                         ci.hasDefault ? Variant(ci.defaultText) : Variant::Null(), Variant(!ci.notNull),
                         Variant(static_cast<int16_t>(t)),
-                        size > 0 ? Variant(static_cast<int64_t>(size)) : Variant::Null()});
+                        IsTextType(t) && size > 0 ? Variant(static_cast<int64_t>(size)) : Variant::Null()});
       }
     }
     return std::make_unique<VectorCursor>(std::move(cols), std::move(rows));
@@ -615,6 +651,7 @@ class SqliteEngine : public Engine {
  private:
   struct CacheEntry {
     std::vector<sqlite3_stmt*> idle;
+    uint64_t lastUse = 0;
     std::shared_ptr<StmtInfo> info = std::make_shared<StmtInfo>();
   };
   struct ColumnDecl {
@@ -656,6 +693,7 @@ class SqliteEngine : public Engine {
 
   StmtLease Borrow(const std::string& key, const char** tailOut) {
     auto it = cache_.find(key);
+    if (it != cache_.end()) it->second.lastUse = ++useClock_;
     if (it != cache_.end() && !it->second.idle.empty()) {
       sqlite3_stmt* st = it->second.idle.back();
       it->second.idle.pop_back();
@@ -673,14 +711,27 @@ class SqliteEngine : public Engine {
       return StmtLease();
     }
     if (it == cache_.end()) {
-      if (cache_.size() >= 256) Trim();
+      if (cache_.size() >= kCacheSize) Trim();
       it = cache_.emplace(key, CacheEntry{}).first;
+      it->second.lastUse = ++useClock_;
     }
     return StmtLease(this, st, key, it->second.info, true);
   }
 
+  // Drops the less recently used half of the cache; statements out on loan are finalized
+  // when they come back.
   void Trim() {
+    std::vector<uint64_t> uses;
+    uses.reserve(cache_.size());
+    for (const auto& [key, entry] : cache_) uses.push_back(entry.lastUse);
+    auto mid = uses.begin() + static_cast<std::ptrdiff_t>(uses.size() / 2);
+    std::nth_element(uses.begin(), mid, uses.end());
+    const uint64_t keepFrom = *mid;
     for (auto it = cache_.begin(); it != cache_.end();) {
+      if (it->second.lastUse >= keepFrom) {
+        ++it;
+        continue;
+      }
       for (sqlite3_stmt* st : it->second.idle) sqlite3_finalize(st);
       it = cache_.erase(it);
     }
@@ -705,13 +756,14 @@ class SqliteEngine : public Engine {
       auto info = std::make_shared<StmtInfo>();
       StmtLease lease(this, st, std::string(), info, true);
       const int before = sqlite3_total_changes(db_);
+      deadline_.Arm();
       const int src = sqlite3_step(st);
       if (src != SQLITE_ROW && src != SQLITE_DONE) {
         if (affected) *affected = total;
         Raise(db_, src);
       }
       if (sqlite3_column_count(st) > 0) {
-        last = std::make_unique<SqliteCursor>(db_, std::move(lease), src == SQLITE_ROW);
+        last = std::make_unique<SqliteCursor>(db_, &deadline_, std::move(lease), src == SQLITE_ROW);
       } else {
         if (!sqlite3_stmt_readonly(st)) total += sqlite3_total_changes(db_) - before;
         last.reset();
@@ -726,6 +778,7 @@ class SqliteEngine : public Engine {
     if (!lease.get()) throw Error(err::kSyntax, "Empty statement", kSource);
     sqlite3_stmt* st = lease.get();
     for (std::size_t i = 0; i < params.size(); ++i) Bind(db_, st, static_cast<int>(i + 1), params[i]);
+    deadline_.Arm();
     const int rc = sqlite3_step(st);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) Raise(db_, rc);
     return sqlite3_changes(db_);
@@ -733,6 +786,7 @@ class SqliteEngine : public Engine {
 
   void Exec(const char* sql) {
     char* msg = nullptr;
+    deadline_.Arm();
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &msg);
     if (rc != SQLITE_OK) {
       std::string m = msg ? msg : sqlite3_errstr(rc);
@@ -746,6 +800,7 @@ class SqliteEngine : public Engine {
     sqlite3_stmt* st = nullptr;
     const char* q = "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') ORDER BY name";
     if (sqlite3_prepare_v2(db_, q, -1, &st, nullptr) != SQLITE_OK) Raise(db_, SQLITE_ERROR);
+    deadline_.Arm();
     while (sqlite3_step(st) == SQLITE_ROW) {
       out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
                        reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
@@ -759,6 +814,7 @@ class SqliteEngine : public Engine {
     sqlite3_stmt* st = nullptr;
     const std::string q = "PRAGMA table_info(" + QuoteName(table) + ")";
     if (sqlite3_prepare_v2(db_, q.c_str(), -1, &st, nullptr) != SQLITE_OK) Raise(db_, SQLITE_ERROR);
+    deadline_.Arm();
     while (sqlite3_step(st) == SQLITE_ROW) {
       ColumnDecl c;
       c.cid = sqlite3_column_int(st, 0);
@@ -775,7 +831,10 @@ class SqliteEngine : public Engine {
     return out;
   }
 
+  static constexpr std::size_t kCacheSize = 256;
   sqlite3* db_;
+  Deadline deadline_;
+  uint64_t useClock_ = 0;
   std::unordered_map<std::string, CacheEntry> cache_;
   std::unordered_map<std::string, PkInfo> pkCache_;
 };
