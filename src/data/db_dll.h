@@ -8,7 +8,10 @@
 //                     BuscaUltimoCodigo);
 //   errors_log.cpp    TratamientoErrores and the error log QMERR.LOG;
 //   oracle_dicc.cpp   ORACLE_Dicc, the SQL Server to Oracle rewrite;
-//   synonyms.cpp      SS_TSinonimos, the "SS_" restricted counterparts.
+//   synonyms.cpp      SS_TSinonimos, the "SS_" restricted counterparts;
+//   sql_values.cpp    SQLValue, the field type classifiers and the name utilities;
+//   execution.cpp     EjecutaConsultaSQL and the Oracle script runner;
+//   schema.cpp        ExisteTablaDB, ExisteCampoDB, AddField and VerCampoDB.
 // The texts the class builds (connection strings, lookup queries) come from sql_texts.h.
 //
 // Public state is plain data, readable and writable from outside; an instance starts
@@ -146,12 +149,84 @@ class DB_Dll {
   // "@Admin_" markers removed in every case.
   std::string SS_TSinonimos(const std::string& SQL);
 
+  // ---- SQL literals, type classes and name utilities (sql_values.cpp) ----
+  // None keeps state; only StripFileName handles its own errors.
+
+  // The literal text of Valor. Tipo "'" (the default) quotes it, doubling every "'"
+  // inside; "@" writes it as a number read by this instance's VelkUtil, always with "."
+  // as the decimal point and no thousands separator; any other Tipo adds no quotes. A
+  // Null is "NULL" unquoted ("0" with "@").
+  Variant SQLValue(const Variant& Valor, const std::string& Tipo = "'");
+  // Field type classes of ADO type codes, compared as numbers. Empty and Null are false;
+  // a text that is not a number is error 13.
+  bool adodate(const Variant& Qtype);      // 7, 133, 137, 134, 135, 64
+  bool ADOText(const Variant& Qtype);      // 8, 201, 203, 200, 202, 130 (not 129)
+  bool ADONumeric(const Variant& Qtype);   // 20, 14, 5, 3, 131, 4, 2, 16, 21, 19, 18, 17
+  bool ADOCurrency(const Variant& Qtype);  // 6
+  bool ADOBoolean(const Variant& Qtype);   // 11
+  // "A.B": rnPart 0 gives A, any other B (a name without "." gives itself; with rnPart 0
+  // it is error 5). "O.A.B": rsName becomes StripOwner(rsName), which is the result.
+  std::string stSTF(std::string& rsName, int16_t rnPart);
+  // A name with a blank that does not start with "[" in brackets, its "]" doubled.
+  std::string AddBrackets(const std::string& rObjName);
+  // The text before "->", less the blank in front of the arrow; error 5 when the name
+  // starts with "->".
+  std::string StripConnect(const std::string& rsTblName);
+  // A name starting with "[" without its brackets ("]]" back to "]"); error 5 for "[".
+  std::string StripBrackets(const std::string& rsObjName);
+  // The text after the first ".", also written back into rsTblName.
+  std::string StripOwner(std::string& rsTblName);
+  // The folder of a file path: the text before its last "\" or "/"; "" when there is
+  // none. Never raises.
+  std::string StripFileName(const std::string& rsFileName);
+
+  // ---- Statement execution (execution.cpp) ----
+
+  // Runs an action statement or a script that returns no rows. SentenciaSQL is changed
+  // in place: its "@Admin_" markers go (a script that drops and creates objects, with no
+  // marker and no DELETE, is passed through SS_TSinonimos instead); on a connection
+  // whose string names Oracle the script runner then prepares it and consumes it
+  // statement by statement. RecordsAffected gets the rows changed: replaced on SQL
+  // Server, added to on Oracle.
+  // A failure ends the call; a transaction the call began and left open is rolled back
+  // (one already open before the call is left alone). The failure is shown (style 16,
+  // "Aviso al operador!!!") unless its number is one of the four passed over in silence
+  // or the text still to run mentions TRANS. Returns whether the whole text ran; the
+  // system's callers ignore it.
+  bool EjecutaConsultaSQL(std::string& SentenciaSQL);
+  bool EjecutaConsultaSQL(std::string& SentenciaSQL, int32_t& RecordsAffected);
+
+  // ---- Schema checks and column addition (schema.cpp) ----
+  // On this instance's connection; errors go to the shared source's TratamientoErrores
+  // ("VerificaCampos" for the two checks, "errAddField"). Names are compared trimmed,
+  // ignoring case.
+
+  // Tabla is a table or view of the database (system tables included).
+  bool ExisteTablaDB(const std::string& Tabla);
+  // Tabla has the column Campo. Always true when the shared source's provider is Oracle.
+  bool ExisteCampoDB(const std::string& Tabla, const std::string& Campo);
+  // Runs "ALTER TABLE dbo.<Tabla> ADD <Campo> <Tipo> Null|Not Null [CONSTRAINT DF_...
+  // DEFAULT (<ValorDefault>)]" through EjecutaConsultaSQL. The texts are pasted in as
+  // they are: they must come from the program, never from outside input.
+  void AddField(const std::string& Tabla, const std::string& Campo, const std::string& Tipo, bool PermiteNulos,
+                const std::optional<Variant>& ValorDefault = std::nullopt);
+  // Adds Campo to Tabla when the table exists, the column does not and Agregar is true.
+  // Always true.
+  bool VerCampoDB(const std::string& Tabla, const std::string& Campo, bool Agregar = true,
+                  const std::string& Tipo = "", bool PermiteNulos = false,
+                  const std::optional<Variant>& ValorDefault = std::nullopt);
+
  private:
   void AskOperator();          // the login dialog round trip
   void BuildConnectionString();
   VelkUtil& Util();
 
   std::unique_ptr<VelkUtil> util_;
+
+  // The Oracle script runner of EjecutaConsultaSQL (execution.cpp). Returns "".
+  std::string EjecutaScriptOracle(std::string& script, int32_t& affected);
+  // The statement, emptied when it holds "SET NOCOUNT" or "IF NOT EXIST".
+  std::string FiltraSentencia(std::string& statement);
 };
 
 }  // namespace vz
