@@ -22,6 +22,8 @@ class QPushButton;
 namespace vz::gui {
 
 class Form1Window : public QWidget, public Form1View {
+  Q_OBJECT
+
  public:
   using EndProgram = std::function<void(int code)>;
 

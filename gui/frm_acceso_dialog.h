@@ -26,6 +26,8 @@ class QPushButton;
 namespace vz::gui {
 
 class FrmAccesoDialog : public QDialog {
+  Q_OBJECT
+
  public:
   explicit FrmAccesoDialog(QWidget* parent = nullptr);
 
