@@ -1,8 +1,10 @@
 #include "lookup/lib_frm_cons3_tree.h"
 
 #include <cstddef>
+#include <memory>
 
 #include "data/shared_source.h"
+#include "lookup/lib_cls_cons3.h"
 #include "platform/ado/recordset.h"
 #include "platform/basic/steps.h"
 #include "platform/basic/text.h"
@@ -358,6 +360,10 @@ void Lib_FrmCons3Tree::CmdCancelar_Click() {
 
 void Lib_FrmCons3Tree::CmdNueva_Click() {
   RunIgnoringErrors({Do([&] { ArmarTreeVAutomatico(); })});
+}
+
+void InstallTreeWindow() {
+  SetTreeWindowFactory([] { return std::make_unique<Lib_FrmCons3Tree>(); });
 }
 
 }  // namespace vz

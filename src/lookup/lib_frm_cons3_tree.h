@@ -181,4 +181,9 @@ class Lib_FrmCons3Tree : public LookupWindow {
   int focusSerial_ = 0;
 };
 
+// Makes the lookup request (Lib_ClsCons3::ConsultaSearch with TreeView true) show this
+// window. The programs call it once at start; until then a tree lookup ends as a
+// cancelled one.
+void InstallTreeWindow();
+
 }  // namespace vz
