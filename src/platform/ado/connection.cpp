@@ -113,6 +113,21 @@ void Connection::Open(const std::string& connectionString, const std::string& us
   }
 }
 
+void Connection::OpenWithEngine(const std::string& connectionString, std::shared_ptr<Engine> engine,
+                                const std::string& catalog) {
+  errors_.Clear();
+  if (engine_) throw Error(3705, "Operation is not allowed when the object is open.", kSource);
+  engine->SetCommandTimeout(commandTimeout_);
+  engine_ = std::move(engine);
+  catalog_ = catalog;
+  connectionString_ = connectionString;
+}
+
+void Connection::TakeEngineWarnings() {
+  if (!engine_) return;
+  for (ErrorInfo& warning : engine_->TakeWarnings()) errors_.Add(Error(std::move(warning)));
+}
+
 void Connection::Close() {
   if (!engine_) RaiseClosed();
   engine_.reset();

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ado/engine.h"
@@ -40,6 +41,10 @@ class Connection {
             const std::string& password = "", int options = -1);
   void Close();
   int State() const;
+  // For tests: opens on an engine the caller made (a recording engine, say), as Open
+  // would on the engine that `connectionString` selects. REQUIRES: closed.
+  void OpenWithEngine(const std::string& connectionString, std::shared_ptr<Engine> engine,
+                      const std::string& catalog = "");
 
   // The string as given to Open.
   const std::string& ConnectionString() const { return connectionString_; }
@@ -77,11 +82,14 @@ class Connection {
   // The database name a catalog restriction must match (file stem, or the database).
   const std::string& CatalogName() const { return catalog_; }
 
-  // Runs `fn`, recording any vz::Error in Errors() before it travels on.
+  // Runs `fn`, recording any vz::Error in Errors() before it travels on; after a
+  // success, Errors() holds the warnings the engine left.
   template <typename F>
   auto Guard(F&& fn) -> decltype(fn());
 
  private:
+  void TakeEngineWarnings();
+
   std::shared_ptr<Engine> engine_;
   std::string connectionString_;
   std::string catalog_;
@@ -93,7 +101,14 @@ template <typename F>
 auto Connection::Guard(F&& fn) -> decltype(fn()) {
   errors_.Clear();
   try {
-    return fn();
+    if constexpr (std::is_void_v<decltype(fn())>) {
+      fn();
+      TakeEngineWarnings();
+    } else {
+      auto result = fn();
+      TakeEngineWarnings();
+      return result;
+    }
   } catch (const Error& e) {
     errors_.Add(e);
     throw;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ado/types.h"
+#include "platform/basic/error.h"
 #include "platform/basic/variant.h"
 
 namespace vz::ado {
@@ -98,6 +99,10 @@ class Engine {
   virtual std::vector<Variant> InsertRow(const RowWrite& row) = 0;
   // Returns the number of rows changed (0 when the row changed or vanished).
   virtual int64_t UpdateRow(const RowWrite& row) = 0;
+
+  // Diagnostics the last successful call left behind (provider warnings), handed over
+  // once; the Connection puts them in its Errors collection. None by default.
+  virtual std::vector<ErrorInfo> TakeWarnings() { return {}; }
 };
 
 }  // namespace vz::ado
