@@ -1,0 +1,397 @@
+// The ODBC engine on real drivers, through the ADO-style Connection and Recordset: the
+// SQLite ODBC driver on throw-away files, and the PostgreSQL test server when the
+// environment names one (scripts/pg-test-server.sh); each backend skips with its reason
+// when it is not there.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/ado/connection.h"
+#include "platform/ado/odbc_engine.h"
+#include "platform/ado/recordset.h"
+#include "platform/basic/error.h"
+#include "platform/basic/text.h"
+#include "support/fixtures.h"
+#include "support/odbc_config.h"
+
+namespace vz::ado {
+namespace {
+
+using test::TempDir;
+
+struct Backend {
+  const char* name;
+  Dialect dialect;
+  // DDL types that differ between the databases.
+  const char* currencyType;
+  const char* dateType;
+  const char* boolType;
+  const char* autoKey;
+  const char* trueLiteral;
+};
+
+void PrintTo(const Backend& b, std::ostream* os) { *os << b.name; }
+
+const Backend kSqlite{"SQLite", Dialect::SQLite, "money", "datetime", "bit", "integer primary key", "1"};
+const Backend kPostgres{"PostgreSQL", Dialect::PostgreSQL, "numeric(19,4)", "timestamp", "boolean", "serial primary key",
+                        "true"};
+
+class OdbcEngineTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (GetParam().dialect == Dialect::SQLite) {
+      const std::string path = dir_.File("odbc.db");
+      test::RunSqlite(path, "PRAGMA user_version = 1;");
+      cs_ = test::SqliteOdbcConnString(path, &why);
+    } else {
+      cs_ = test::PgOdbcConnString(&why);
+    }
+    if (cs_.empty()) GTEST_SKIP() << why;
+    conn_.Open(cs_);
+    if (GetParam().dialect == Dialect::PostgreSQL) {
+      conn_.Execute("DROP SCHEMA IF EXISTS public CASCADE");
+      conn_.Execute("CREATE SCHEMA public");
+    }
+    conn_.Execute(fmt("CREATE TABLE ma_clientes (codigo varchar(10) PRIMARY KEY, nombre varchar(50), saldo {cur}, "
+                      "alta {date}, activo {bool}, visitas integer, nivel smallint, ratio float)"));
+  }
+
+  // Replaces {cur}, {date}, {bool}, {auto} and {true} with the backend's types and literal.
+  std::string fmt(std::string sql) const {
+    const Backend& b = GetParam();
+    for (auto [from, to] : {std::pair<const char*, const char*>{"{cur}", b.currencyType}, {"{date}", b.dateType},
+                            {"{bool}", b.boolType}, {"{auto}", b.autoKey}, {"{true}", b.trueLiteral}}) {
+      for (std::size_t at = sql.find(from); at != std::string::npos; at = sql.find(from))
+        sql.replace(at, std::string(from).size(), to);
+    }
+    return sql;
+  }
+
+  std::vector<std::vector<Variant>> Rows(const std::string& sql) {
+    std::vector<std::vector<Variant>> out;
+    Recordset rs;
+    rs.Open(sql, conn_);
+    while (rs.State() == state::kOpen && !rs.Eof()) {
+      std::vector<Variant> row;
+      for (int i = 0; i < rs.FieldCount(); ++i) row.push_back(rs.Fields(i).Value());
+      out.push_back(row);
+      rs.MoveNext();
+    }
+    return out;
+  }
+
+  Variant One(const std::string& sql) {
+    auto rows = Rows(sql);
+    return rows.empty() || rows[0].empty() ? Variant() : rows[0][0];
+  }
+
+  TempDir dir_;
+  std::string cs_;
+  Connection conn_;
+};
+
+TEST_P(OdbcEngineTest, ReportsTheDialectOfTheDbms) {
+  EXPECT_EQ(conn_.SqlDialect(), GetParam().dialect);
+  EXPECT_EQ(conn_.GetEngine().DbmsName(), GetParam().name);
+  EXPECT_FALSE(conn_.CatalogName().empty());
+}
+
+TEST_P(OdbcEngineTest, ValuesComeBackAsTheirVariantTypes) {
+  conn_.Execute(fmt("INSERT INTO ma_clientes VALUES ('C1', 'Ñandú €', 1234.5678, '2024-02-29 13:45:10', {true}, 70000, 7, 0.25)"));
+  conn_.Execute("INSERT INTO ma_clientes (codigo) VALUES ('C2')");
+  const auto rows = Rows("SELECT codigo, nombre, saldo, alta, activo, visitas, nivel, ratio FROM ma_clientes ORDER BY codigo");
+  ASSERT_EQ(rows.size(), 2u);
+  const auto& r = rows[0];
+  EXPECT_EQ(r[0].Type(), VarType::String);
+  EXPECT_EQ(r[1].AsString(), "Ñandú €");
+  ASSERT_EQ(r[2].Type(), VarType::Currency);
+  EXPECT_EQ(r[2].ToCurrency().scaled, 12345678);
+  ASSERT_EQ(r[3].Type(), VarType::Date);
+  EXPECT_EQ(r[3].ToDate(), Date::FromParts(2024, 2, 29, 13, 45, 10));
+  EXPECT_EQ(r[4], Variant(true));
+  EXPECT_EQ(r[4].Type(), VarType::Boolean);
+  EXPECT_EQ(r[5].Type(), VarType::Long);
+  EXPECT_EQ(r[5].ToLong(), 70000);
+  EXPECT_EQ(r[6].Type(), VarType::Integer);
+  EXPECT_EQ(r[7].Type(), VarType::Double);
+  EXPECT_DOUBLE_EQ(r[7].ToDouble(), 0.25);
+  for (std::size_t i = 1; i < rows[1].size(); ++i) EXPECT_TRUE(rows[1][i].IsNull()) << i;
+}
+
+TEST_P(OdbcEngineTest, TextIsUtf8BothWays) {
+  const std::string name = "Ñandú € àçü ß";
+  conn_.Execute("INSERT INTO ma_clientes (codigo, nombre) VALUES ('C1', '" + name + "')");
+  EXPECT_EQ(One("SELECT nombre FROM ma_clientes WHERE nombre = '" + name + "'"), Variant(name));
+  Recordset rs;
+  rs.Open("SELECT codigo, nombre FROM ma_clientes", conn_, cursor::kStatic, lock::kOptimistic);
+  rs.AddNew();
+  rs["codigo"] = Variant("C2");
+  rs["nombre"] = Variant("Añil 𝄞 ✓");  // a character beyond the 16-bit range, through a parameter
+  rs.Update();
+  EXPECT_EQ(One("SELECT nombre FROM ma_clientes WHERE codigo = 'C2'"), Variant("Añil 𝄞 ✓"));
+}
+
+TEST_P(OdbcEngineTest, ExecuteCountsTheRowsItChanged) {
+  conn_.Execute("INSERT INTO ma_clientes (codigo, visitas) VALUES ('C1', 1)");
+  conn_.Execute("INSERT INTO ma_clientes (codigo, visitas) VALUES ('C2', 1)");
+  struct Case {
+    const char* sql;
+    int64_t affected;
+  };
+  for (const Case& c : {Case{"UPDATE ma_clientes SET visitas = visitas + 1", 2},
+                        Case{"UPDATE ma_clientes SET visitas = 0 WHERE codigo = 'none'", 0},
+                        Case{"UPDATE ma_clientes SET visitas = 5 WHERE codigo = 'C1'; "
+                             "UPDATE ma_clientes SET visitas = 6 WHERE codigo IN ('C1', 'C2')", 3},
+                        Case{"DELETE FROM ma_clientes WHERE codigo = 'C2'", 1}}) {
+    int64_t affected = -9;
+    EXPECT_EQ(conn_.Execute(c.sql, &affected), nullptr) << c.sql;
+    EXPECT_EQ(affected, c.affected) << c.sql;
+  }
+  EXPECT_EQ(One("SELECT visitas FROM ma_clientes WHERE codigo = 'C1'"), Variant(6));
+}
+
+TEST_P(OdbcEngineTest, BatchEndingInAQueryGivesItsRows) {
+  int64_t affected = 0;
+  auto rs = conn_.Execute("INSERT INTO ma_clientes (codigo) VALUES ('C1'); SELECT codigo FROM ma_clientes", &affected);
+  ASSERT_NE(rs, nullptr);
+  EXPECT_EQ(affected, 1);
+  ASSERT_FALSE(rs->Eof());
+  EXPECT_EQ(rs->Fields("codigo").Value(), Variant("C1"));
+}
+
+TEST_P(OdbcEngineTest, ErrorsCarryAdoNumbersAndTheDriverState) {
+  conn_.Execute("INSERT INTO ma_clientes (codigo) VALUES ('C1')");
+  struct Case {
+    const char* sql;
+    int32_t number;
+  };
+  for (const Case& c : {Case{"SELECT * FROM no_such_table", err::kTableMissing},
+                        Case{"SELEC codigo FROM ma_clientes", err::kSyntax},
+                        Case{"INSERT INTO ma_clientes (codigo) VALUES ('C1')", err::kIntegrity}}) {
+    try {
+      conn_.Execute(c.sql);
+      ADD_FAILURE() << "no error for " << c.sql;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), c.number) << c.sql << ": " << e.Description();
+      EXPECT_EQ(e.SqlState().size(), 5u) << e.Description();
+      EXPECT_FALSE(e.Description().empty());
+      ASSERT_EQ(conn_.GetErrors().Count(), 1);
+      EXPECT_EQ(conn_.GetErrors().Item(0).Number, c.number);
+      EXPECT_EQ(conn_.GetErrors().Item(0).SQLState, e.SqlState());
+    }
+  }
+}
+
+TEST_P(OdbcEngineTest, TransactionsCommitAndRollBack) {
+  conn_.BeginTrans();
+  EXPECT_TRUE(conn_.GetEngine().InTransaction());
+  conn_.Execute("INSERT INTO ma_clientes (codigo) VALUES ('R1')");
+  conn_.RollbackTrans();
+  EXPECT_FALSE(conn_.GetEngine().InTransaction());
+  conn_.BeginTrans();
+  EXPECT_THROW(conn_.BeginTrans(), Error);
+  conn_.Execute("INSERT INTO ma_clientes (codigo) VALUES ('C1')");
+  conn_.CommitTrans();
+  EXPECT_THROW(conn_.CommitTrans(), Error);
+  conn_.Execute("INSERT INTO ma_clientes (codigo) VALUES ('C2')");  // autocommit again
+  Connection other;
+  other.Open(cs_);
+  auto rs = other.Execute("SELECT codigo FROM ma_clientes ORDER BY codigo");
+  std::vector<std::string> seen;
+  for (; !rs->Eof(); rs->MoveNext()) seen.push_back(rs->Fields(0).Value().ToText());
+  EXPECT_EQ(seen, (std::vector<std::string>{"C1", "C2"}));
+}
+
+TEST_P(OdbcEngineTest, SchemaRowsetsFindTablesAndColumnsIgnoringCase) {
+  auto tables = conn_.OpenSchema(schema::kTables);
+  bool found = false;
+  for (; !tables->Eof(); tables->MoveNext())
+    if (text::EqualsNoCase(tables->Fields("TABLE_NAME").Value().ToText(), "MA_Clientes")) found = true;
+  EXPECT_TRUE(found);
+
+  auto columns = conn_.OpenSchema(schema::kColumns, {Variant(conn_.CatalogName()), Variant(""), Variant("MA_Clientes"), Variant("")});
+  std::vector<std::string> names;
+  for (; !columns->Eof(); columns->MoveNext()) names.push_back(columns->Fields("COLUMN_NAME").Value().ToText());
+  EXPECT_EQ(names, (std::vector<std::string>{"codigo", "nombre", "saldo", "alta", "activo", "visitas", "nivel", "ratio"}));
+
+  auto one = conn_.OpenSchema(schema::kColumns, {Variant(), Variant(), Variant("ma_clientes"), Variant("NOMBRE")});
+  ASSERT_FALSE(one->Eof());
+  const int32_t dataType = one->Fields("DATA_TYPE").Value().ToLong();
+  EXPECT_TRUE(dataType == type::kVarChar || dataType == type::kVarWChar) << dataType;
+  EXPECT_EQ(one->Fields("CHARACTER_MAXIMUM_LENGTH").Value().ToLong(), 50);
+  EXPECT_EQ(one->Fields("IS_NULLABLE").Value(), Variant(true));
+
+  auto none = conn_.OpenSchema(schema::kColumns, {Variant(), Variant(), Variant("no_such_table"), Variant()});
+  EXPECT_TRUE(none->Eof());
+  EXPECT_EQ(conn_.GetEngine().PrimaryKey("MA_CLIENTES"), (std::vector<std::string>{"codigo"}));
+}
+
+TEST_P(OdbcEngineTest, UpdatableRecordsetWritesByKeyAndDetectsConflicts) {
+  conn_.Execute("INSERT INTO ma_clientes (codigo, nombre, visitas) VALUES ('C1', 'Ana', 1)");
+  Recordset rs;
+  rs.Open("SELECT codigo, nombre, visitas, alta, activo, saldo FROM ma_clientes WHERE codigo = 'C1'", conn_,
+          cursor::kStatic, lock::kOptimistic);
+  ASSERT_FALSE(rs.Eof());
+  rs["nombre"] = Variant("Ana María");
+  rs["alta"] = Variant(Date::FromParts(2023, 12, 31));
+  rs["activo"] = Variant(true);
+  rs["saldo"] = Variant(Currency{-12345});
+  rs.Update();
+  EXPECT_EQ(rs.LastUpdate(), UpdateKind::Updated);
+  const auto row = Rows("SELECT nombre, alta, activo, saldo FROM ma_clientes WHERE codigo = 'C1'").at(0);
+  EXPECT_EQ(row[0], Variant("Ana María"));
+  EXPECT_EQ(row[1].ToDate(), Date::FromParts(2023, 12, 31));
+  EXPECT_EQ(row[2], Variant(true));
+  EXPECT_EQ(row[3].ToCurrency().scaled, -12345);
+
+  // Someone else changes the row: the next write through the recordset is a conflict.
+  conn_.Execute("UPDATE ma_clientes SET nombre = 'Otra' WHERE codigo = 'C1'");
+  rs["nombre"] = Variant("Mía");
+  try {
+    rs.Update();
+    ADD_FAILURE() << "no conflict";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), err::kRowChanged);
+  }
+  EXPECT_EQ(One("SELECT nombre FROM ma_clientes WHERE codigo = 'C1'"), Variant("Otra"));
+}
+
+TEST_P(OdbcEngineTest, AddNewReturnsTheGeneratedKey) {
+  conn_.Execute(fmt("CREATE TABLE ma_proveedores (id {auto}, nombre varchar(20))"));
+  Recordset rs;
+  rs.Open("SELECT id, nombre FROM ma_proveedores", conn_, cursor::kStatic, lock::kOptimistic);
+  for (const char* name : {"Uno", "Dos"}) {
+    rs.AddNew();
+    rs["nombre"] = Variant(name);
+    rs.Update();
+    EXPECT_EQ(rs.LastUpdate(), UpdateKind::Inserted);
+  }
+  EXPECT_EQ(rs["id"].Value(), One("SELECT id FROM ma_proveedores WHERE nombre = 'Dos'"));
+  EXPECT_FALSE(rs["id"].Value().IsNull());
+}
+
+TEST_P(OdbcEngineTest, TableWithoutKeyUpdatesOneRowByItsValues) {
+  conn_.Execute("CREATE TABLE notas (texto varchar(20), n integer)");
+  conn_.Execute("INSERT INTO notas VALUES ('igual', 1)");
+  conn_.Execute("INSERT INTO notas VALUES ('igual', 1)");
+  conn_.Execute("INSERT INTO notas VALUES (NULL, 2)");
+  Recordset rs;
+  rs.Open("SELECT texto, n FROM notas ORDER BY n", conn_, cursor::kStatic, lock::kOptimistic);
+  rs["n"] = Variant(10);
+  rs.Update();
+  EXPECT_EQ(One("SELECT COUNT(*) FROM notas WHERE n = 10").ToLong(), 1);
+  rs.MoveLast();
+  rs["texto"] = Variant("antes nulo");
+  rs.Update();
+  EXPECT_EQ(One("SELECT texto FROM notas WHERE n = 2"), Variant("antes nulo"));
+}
+
+TEST_P(OdbcEngineTest, StreamingCursorSurvivesWritesOnTheSameConnection) {
+  for (int i = 1; i <= 5; ++i) conn_.Execute("INSERT INTO ma_clientes (codigo, visitas) VALUES ('C" + std::to_string(i) + "', 0)");
+  Recordset rs;
+  rs.Open("SELECT codigo FROM ma_clientes ORDER BY codigo", conn_);
+  int seen = 0;
+  for (; !rs.Eof(); rs.MoveNext()) {
+    const std::string code = rs["codigo"].Value().ToText();
+    conn_.Execute("UPDATE ma_clientes SET visitas = visitas + 1 WHERE codigo = '" + code + "'");
+    EXPECT_EQ(One("SELECT visitas FROM ma_clientes WHERE codigo = '" + code + "'"), Variant(1));
+    ++seen;
+  }
+  EXPECT_EQ(seen, 5);
+}
+
+TEST_P(OdbcEngineTest, OneActiveStatementDriversSpillTheOpenCursor) {
+  for (int i = 1; i <= 3; ++i) conn_.Execute("INSERT INTO ma_clientes (codigo) VALUES ('C" + std::to_string(i) + "')");
+  OdbcEngineOptions options;
+  options.maxActiveStatements = 1;
+  std::string catalog;
+  auto engine = OpenOdbcEngine(cs_, "", "", catalog, options);
+  auto cursor = engine->Execute("SELECT codigo FROM ma_clientes ORDER BY codigo", nullptr);
+  std::vector<Variant> row;
+  ASSERT_TRUE(cursor->Next(row));
+  EXPECT_EQ(row[0], Variant("C1"));
+  int64_t affected = 0;
+  engine->Execute("UPDATE ma_clientes SET visitas = 1", &affected);
+  EXPECT_EQ(affected, 3);
+  std::vector<std::string> rest;
+  while (cursor->Next(row)) rest.push_back(row[0].ToText());
+  EXPECT_EQ(rest, (std::vector<std::string>{"C2", "C3"}));
+}
+
+TEST_P(OdbcEngineTest, CommandTimeoutEndsAWaitForALock) {
+  conn_.Execute("INSERT INTO ma_clientes (codigo, visitas) VALUES ('C1', 0)");
+  Connection holder;
+  holder.Open(cs_);
+  holder.BeginTrans();
+  holder.Execute("UPDATE ma_clientes SET visitas = 1 WHERE codigo = 'C1'");
+  conn_.SetCommandTimeout(1);
+  try {
+    conn_.Execute("UPDATE ma_clientes SET visitas = 2 WHERE codigo = 'C1'");
+    ADD_FAILURE() << "no timeout";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), err::kTimeout) << e.SqlState() << " " << e.Description();
+  }
+  holder.RollbackTrans();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, OdbcEngineTest, ::testing::Values(kSqlite, kPostgres),
+                         [](const ::testing::TestParamInfo<Backend>& i) { return std::string(i.param.name); });
+
+// Driver route without a data source: the SQL Server format with a driver named by the
+// environment reaches the SQLite driver, whose Database item is the file.
+TEST(OdbcOpen, DriverFromTheEnvironmentWhenNoDataSourceIsNamed) {
+  TempDir dir;
+  const std::string path = dir.File("plain.db");
+  test::RunSqlite(path, "CREATE TABLE t (a integer); INSERT INTO t VALUES (42);");
+  std::string why;
+  if (test::SqliteOdbcConnString(path, &why).empty()) GTEST_SKIP() << why;
+  ::setenv("VELK2ZOT_SQLSERVER_DRIVER", "SQLite3", 1);
+  Connection conn;
+  conn.Open("PROVIDER=SQLOLEDB;Server=SRVX;Database =" + path + ";UId=ana;Pwd=x;");
+  ::unsetenv("VELK2ZOT_SQLSERVER_DRIVER");
+  auto rs = conn.Execute("SELECT a FROM t");
+  EXPECT_EQ(rs->Fields("a").Value(), Variant(42));
+  EXPECT_EQ(conn.CatalogName(), path);
+}
+
+TEST(OdbcOpen, WrongPostgresPasswordFillsErrorsWithoutThePassword) {
+  std::string why;
+  const std::string cs = test::PgOdbcConnString(&why);
+  if (cs.empty()) GTEST_SKIP() << why;
+  Connection conn;
+  const std::string wrong = "Mal{clave};99";
+  EXPECT_THROW(conn.Open(cs, "", wrong), Error);
+  ASSERT_EQ(conn.GetErrors().Count(), 1);
+  const ErrorItem& e = conn.GetErrors().Item(0);
+  EXPECT_EQ(e.SQLState.substr(0, 2), "08") << e.Description;
+  EXPECT_NE(e.Description.find("password authentication failed"), std::string::npos) << e.Description;
+  EXPECT_EQ(e.Description.find("Mal{clave}"), std::string::npos) << e.Description;
+  EXPECT_EQ(e.Description.find(test::PgPassword()), std::string::npos) << e.Description;
+  EXPECT_EQ(conn.State(), state::kClosed);
+}
+
+// FreeTDS with no server behind it: the open fails at once with a connection SQLSTATE.
+TEST(OdbcOpen, FreeTdsWithoutAServerFailsCleanly) {
+  test::UseOdbcConfig();
+  if (test::OdbcDriverPath("libtdsodbc.so").empty()) GTEST_SKIP() << "FreeTDS (package tdsodbc) is not installed";
+  const std::string password = "S3cr3t0-Largo";
+  for (const std::string server : {"127.0.0.1", "no-such-host.invalid"}) {
+    Connection conn;
+    try {
+      conn.Open("PROVIDER=SQLOLEDB;Server=" + server + ";Database =Gestion;UId=sa;Pwd=" + password +
+                ";;Connect Timeout=3;Port=1");
+      ADD_FAILURE() << "opened " << server;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Number(), err::kUnspecified);
+    }
+    ASSERT_EQ(conn.GetErrors().Count(), 1);
+    const ErrorItem& item = conn.GetErrors().Item(0);
+    EXPECT_TRUE(item.SQLState == "08001" || item.SQLState == "08S01") << item.SQLState;
+    EXPECT_NE(item.Description.find("FreeTDS"), std::string::npos) << item.Description;
+    EXPECT_EQ(item.Description.find(password), std::string::npos) << item.Description;
+  }
+}
+
+}  // namespace
+}  // namespace vz::ado
