@@ -318,7 +318,7 @@ void Lib_FrmCons3::ShortageReport() {
   std::string sql = "INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) values('" +
                     Variant(Now()).ToText() + "','" + text::QuoteSql(util_.AjustarTexto(code, 25)) + "','" +
                     text::QuoteSql(text::Trim(desc)) + "','" + text::QuoteSql(db.gUsuario) + "')";
-  db.gCnn.Execute(sql);  // until DB_Dll::EjecutaConsultaSQL lands
+  db.EjecutaConsultaSQL(sql);
 }
 
 // ---- Confirmation ----
