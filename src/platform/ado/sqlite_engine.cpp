@@ -568,24 +568,7 @@ class SqliteEngine : public Engine {
     return std::make_unique<VectorCursor>(std::move(cols), std::move(rows));
   }
 
-  std::vector<std::string> PrimaryKey(const std::string& table) override {
-    auto it = pkCache_.find(text::UCase(table));
-    if (it != pkCache_.end()) return it->second.columns;
-    PkInfo info;
-    std::vector<std::pair<int, std::string>> pk;
-    std::string declOfSingle;
-    for (const auto& ci : TableInfo(table)) {
-      if (ci.pk > 0) {
-        pk.emplace_back(ci.pk, ci.name);
-        declOfSingle = ci.decl;
-      }
-    }
-    std::sort(pk.begin(), pk.end());
-    for (auto& p : pk) info.columns.push_back(p.second);
-    info.rowidAlias = pk.size() == 1 && UpperAscii(declOfSingle) == "INTEGER";
-    pkCache_[text::UCase(table)] = info;
-    return info.columns;
-  }
+  std::vector<std::string> PrimaryKey(const std::string& table) override { return Facts(table).key; }
 
   std::vector<Variant> InsertRow(const RowWrite& row) override {
     std::string sql = "INSERT INTO " + QuoteName(row.table);
@@ -598,11 +581,11 @@ class SqliteEngine : public Engine {
       for (std::size_t i = 0; i < row.setColumns.size(); ++i) sql += i ? ", ?" : "?";
       sql += ")";
     }
+    const TableFacts& info = Facts(row.table);
+    CheckFits(info, row);
     RunBound(sql, row.setValues);
-    const std::vector<std::string> key = PrimaryKey(row.table);
     std::vector<Variant> out;
-    const PkInfo& info = pkCache_[text::UCase(row.table)];
-    for (const std::string& k : key) {
+    for (const std::string& k : info.key) {
       bool found = false;
       for (std::size_t i = 0; i < row.setColumns.size(); ++i) {
         if (text::EqualsNoCase(row.setColumns[i], k)) {
@@ -620,6 +603,7 @@ class SqliteEngine : public Engine {
 
   int64_t UpdateRow(const RowWrite& row) override {
     if (row.setColumns.empty()) return 1;
+    CheckFits(Facts(row.table), row);
     std::string sql = "UPDATE " + QuoteName(row.table) + " SET ";
     for (std::size_t i = 0; i < row.setColumns.size(); ++i) sql += (i ? ", " : "") + QuoteName(row.setColumns[i]) + " = ?";
     std::string where;
@@ -663,10 +647,77 @@ class SqliteEngine : public Engine {
     std::string defaultText;
     int pk = 0;
   };
-  struct PkInfo {
-    std::vector<std::string> columns;
-    bool rowidAlias = false;
+  // What updatable recordsets need to know of a base table.
+  struct TableFacts {
+    std::vector<std::string> key;  // primary key columns in key order
+    bool rowidAlias = false;       // a single INTEGER key: SQLite numbers new rows
+    struct Limit {
+      int type = type::kEmpty;
+      int64_t size = 0;
+    };
+    std::unordered_map<std::string, Limit> limits;  // by upper-case column name
   };
+
+  const TableFacts& Facts(const std::string& table) {
+    const std::string id = text::UCase(table);
+    auto it = tables_.find(id);
+    if (it != tables_.end()) return it->second;
+    TableFacts facts;
+    std::vector<std::pair<int, std::string>> pk;
+    std::string declOfSingle;
+    for (const auto& ci : TableInfo(table)) {
+      if (ci.pk > 0) {
+        pk.emplace_back(ci.pk, ci.name);
+        declOfSingle = ci.decl;
+      }
+      TableFacts::Limit limit;
+      limit.type = TypeFromDecl(ci.decl, &limit.size);
+      facts.limits[text::UCase(ci.name)] = limit;
+    }
+    std::sort(pk.begin(), pk.end());
+    for (auto& p : pk) facts.key.push_back(p.second);
+    facts.rowidAlias = pk.size() == 1 && UpperAscii(declOfSingle) == "INTEGER";
+    return tables_.emplace(id, std::move(facts)).first->second;
+  }
+
+  // SQL Server refuses a text longer than its column and a number out of its column's
+  // range; SQLite would store either. Writes of updatable recordsets get the refusal too.
+  static void CheckFits(const TableFacts& facts, const RowWrite& row) {
+    for (std::size_t i = 0; i < row.setColumns.size() && i < row.setValues.size(); ++i) {
+      auto it = facts.limits.find(text::UCase(row.setColumns[i]));
+      if (it == facts.limits.end()) continue;
+      const TableFacts::Limit& limit = it->second;
+      const Variant& v = row.setValues[i];
+      if (v.Type() == VarType::String && limit.size > 0 && IsTextType(limit.type) && limit.type != type::kLongVarChar &&
+          limit.type != type::kLongVarWChar && text::Len(v.AsString()) > limit.size) {
+        RaiseOverflow("22001", "String or binary data would be truncated. Column \"" + row.setColumns[i] + "\".");
+      }
+      if (!v.IsNumeric()) continue;
+      double lo = 0, hi = -1;
+      const char* name = "";
+      switch (limit.type) {
+        case type::kTinyInt: lo = 0, hi = 255, name = "tinyint"; break;
+        case type::kSmallInt: lo = INT16_MIN, hi = INT16_MAX, name = "smallint"; break;
+        case type::kInteger: lo = INT32_MIN, hi = INT32_MAX, name = "int"; break;
+        default: break;
+      }
+      if (hi >= lo) {
+        const double d = std::nearbyint(v.ToDouble());
+        if (d < lo || d > hi)
+          RaiseOverflow("22003", fmt::format("Arithmetic overflow error for data type {}. Column \"{}\".", name, row.setColumns[i]));
+      }
+    }
+  }
+
+  [[noreturn]] static void RaiseOverflow(const char* sqlState, std::string description) {
+    ErrorInfo info;
+    info.number = err::kTruncation;
+    info.description = std::move(description);
+    info.source = kSource;
+    info.sqlState = sqlState;
+    info.nativeError = SQLITE_TOOBIG;
+    throw Error(std::move(info));
+  }
 
   static std::string QuoteName(const std::string& name) {
     return "\"" + text::ReplaceExact(name, "\"", "\"\"") + "\"";
@@ -675,7 +726,7 @@ class SqliteEngine : public Engine {
   // Keys read before a CREATE, DROP or ALTER may be gone: read them again when needed.
   void ForgetKeysOnSchemaChange(std::string_view sql) {
     static const char* const kWords[] = {"CREATE", "DROP", "ALTER", nullptr};
-    if (!pkCache_.empty() && StartsWithKeyword(sql, kWords)) pkCache_.clear();
+    if (!tables_.empty() && StartsWithKeyword(sql, kWords)) tables_.clear();
   }
 
   static bool HasMoreStatements(const char* tail) {
@@ -836,7 +887,7 @@ class SqliteEngine : public Engine {
   Deadline deadline_;
   uint64_t useClock_ = 0;
   std::unordered_map<std::string, CacheEntry> cache_;
-  std::unordered_map<std::string, PkInfo> pkCache_;
+  std::unordered_map<std::string, TableFacts> tables_;
 };
 
 void StmtLease::Release() {
