@@ -175,6 +175,27 @@ TEST_F(SchemaTest, AFailingSchemaCallAsksTheHandlerAndRetries) {
   EXPECT_NE(Log().find("Rutina: - VerificaCampos"), std::string::npos);
 }
 
+TEST_F(SchemaTest, VerCampoDBRunsBothChecksThenReadsAgregar) {
+  struct Case {
+    std::string tabla, campo;
+    bool agregar;
+    Calls calls;
+  };
+  const Case cases[] = {
+      {"NOPE", "X", true, {"Tables", "Columns: Gestion||NOPE|"}},
+      {"CLIENTES", "CODIGO", true, {"Tables", "Columns: Gestion||CLIENTES|"}},
+      {"CLIENTES", "EMAIL", false, {"Tables", "Columns: Gestion||CLIENTES|"}},
+      {"CLIENTES", "EMAIL", true,
+       {"Tables", "Columns: Gestion||CLIENTES|", "Execute: ALTER TABLE dbo.CLIENTES ADD EMAIL  Not Null "}},
+  };
+  for (const Case& c : cases) {
+    DB_Dll db;
+    auto engine = Record(db);
+    EXPECT_TRUE(db.VerCampoDB(c.tabla, c.campo, c.agregar));
+    EXPECT_EQ(engine->calls, c.calls) << c.tabla << "." << c.campo;
+  }
+}
+
 // ---- Real SQLite files ----
 
 class SqliteSchemaTest : public SchemaTest {
