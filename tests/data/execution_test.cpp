@@ -1,8 +1,12 @@
 // EjecutaConsultaSQL and the Oracle script runner: what reaches the engine (on a recording
 // engine standing in for SQL Server and Oracle), the failure policy, the warnings cleared
-// after a success; then real runs on SQLite files.
+// after a success; then real runs on SQLite files, and the runner on real engines through
+// ODBC (the SQLite ODBC driver, and the PostgreSQL test server when it is configured).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +15,7 @@
 
 #include "data/db_dll.h"
 #include "data_fixture.h"
+#include "support/odbc_config.h"
 #include "support/recording_engine.h"
 
 namespace vz::test {
@@ -459,6 +464,102 @@ TEST_F(SqliteExecutionTest, AFailureAfterABeginInTheTextRollsBackSoLaterWorkIsKe
   EXPECT_EQ(QueryOne(path, "SELECT group_concat(A) FROM T"), "5");
   EXPECT_TRUE(Boxes().empty());
 }
+
+// ---- The Oracle runner on real engines through ODBC ----
+
+// A database reached with an Oracle connection string whose data source is an ODBC data
+// source of another engine; statements without Oracle-only syntax run there as they are.
+struct OracleStandIn {
+  std::string name;
+  // Makes table `table` (one INTEGER column A) and returns the Oracle connection string;
+  // "" with the reason in `why` when the engine is not available.
+  std::function<std::string(TempDir& dir, const std::string& table, std::string* why)> make;
+  std::function<std::string(const std::string& sql)> queryOne;
+  std::function<void(const std::string& table)> drop;
+};
+
+std::string SqliteOdbcFile(TempDir& dir) { return dir.File("oracle-stand-in.db"); }
+
+OracleStandIn SqliteOdbcStandIn(TempDir& dir) {
+  OracleStandIn s;
+  s.name = "SQLite through ODBC";
+  s.make = [](TempDir& d, const std::string& table, std::string* why) -> std::string {
+    if (SqliteOdbcConnString(SqliteOdbcFile(d), why).empty()) return "";
+    RunSqlite(SqliteOdbcFile(d), "CREATE TABLE " + table + " (A INTEGER)");
+    return "Provider=OraOLEDB.Oracle.1;Data Source=vzsqlite;User Id=;Password=;Database=" + SqliteOdbcFile(d) + ";";
+  };
+  s.queryOne = [&dir](const std::string& sql) { return QueryOne(SqliteOdbcFile(dir), sql); };
+  s.drop = [](const std::string&) {};
+  return s;
+}
+
+// Runs `sql` on the PostgreSQL test database through a connection of its own.
+std::string PgRun(const std::string& sql, bool query) {
+  ado::Connection c;
+  c.Open(PgOdbcConnString());
+  if (!query) {
+    c.Execute(sql);
+    return "";
+  }
+  auto rs = c.Execute(sql);
+  return rs && !rs->Eof() ? rs->Fields(0).Value().ToText() : "<no row>";
+}
+
+OracleStandIn PgStandIn() {
+  OracleStandIn s;
+  s.name = "PostgreSQL through ODBC";
+  s.make = [](TempDir&, const std::string& table, std::string* why) -> std::string {
+    if (PgOdbcConnString(why).empty()) return "";
+    PgRun("DROP TABLE IF EXISTS " + table, false);
+    PgRun("CREATE TABLE " + table + " (A INTEGER)", false);
+    return "Provider=OraOLEDB.Oracle.1;Data Source=vzpg;User Id=" + std::string(std::getenv("VZ_PG_USER")) +
+           ";Password=" + ado::QuoteConnectionValue(PgPassword()) + ";";
+  };
+  s.queryOne = [](const std::string& sql) { return PgRun(sql, true); };
+  s.drop = [](const std::string& table) { PgRun("DROP TABLE IF EXISTS " + table, false); };
+  return s;
+}
+
+// The Part's example commits, its ROLLBACK variant leaves no row, and so does a failure
+// after BEGIN; the caller's text ends empty when everything ran.
+void RunScriptsOn(const OracleStandIn& standIn, TempDir& dir, ScriptedUi& ui) {
+  const std::string table = "vz_runner_" + std::to_string(::getpid());
+  struct Case {
+    std::string script;
+    bool ok;
+    std::string rows, textAfter;
+  };
+  const Case cases[] = {
+      {"BEGIN TRANSACTION\r\nINSERT INTO " + table + " VALUES (1)\r\nGO\r\nCOMMIT TRANSACTION", true, "1", ""},
+      {"BEGIN TRANSACTION\r\nINSERT INTO " + table + " VALUES (2)\r\nGO\r\nROLLBACK TRANSACTION", true, "1", ""},
+      {"BEGIN TRANSACTION\r\nINSERT INTO " + table +
+           " VALUES (3)\r\nINSERT INTO vz_missing VALUES (4)\r\nCOMMIT TRANSACTION",
+       false, "1", "INSERT INTO vz_missing VALUES (4) COMMIT"},
+      {"INSERT INTO " + table + " VALUES (5)\r\nINSERT INTO [" + table + "] VALUES (6)", true, "3", ""},
+  };
+  std::string why;
+  const std::string cs = standIn.make(dir, table, &why);
+  if (cs.empty()) GTEST_SKIP() << why;
+  {
+    DB_Dll db;
+    db.gConnString = cs;
+    db.gCnn.Open(cs);
+    for (const Case& c : cases) {
+      std::string sql = c.script;
+      int32_t n = 0;
+      EXPECT_EQ(db.EjecutaConsultaSQL(sql, n), c.ok) << c.script;
+      EXPECT_EQ(sql, c.textAfter) << c.script;
+      EXPECT_FALSE(db.gCnn.GetEngine().InTransaction()) << c.script;
+      EXPECT_EQ(standIn.queryOne("SELECT COUNT(*) FROM " + table), c.rows) << c.script;
+    }
+  }
+  EXPECT_TRUE(ui.CallsOf(ScriptedUi::CallKind::kMsgBox).empty());
+  standIn.drop(table);
+}
+
+TEST_F(ExecutionTest, TheRunnerOnSqliteThroughOdbc) { RunScriptsOn(SqliteOdbcStandIn(dir), dir, ui); }
+
+TEST_F(ExecutionTest, TheRunnerOnPostgreSqlThroughOdbc) { RunScriptsOn(PgStandIn(), dir, ui); }
 
 }  // namespace
 }  // namespace vz::test
