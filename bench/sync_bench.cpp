@@ -339,10 +339,15 @@ void SetBased(const std::string& velkPath, const std::string& zotPath, int digit
   zot.Exec("DETACH DATABASE velk");
 }
 
-// Every mapped value of both target tables, in code order, as one text.
+// A digest (row count and 64-bit FNV-1a hash) of every mapped value of both target
+// tables, in code order.
 std::string Contents(const std::string& zotPath) {
   Db zot(zotPath);
-  std::string all;
+  uint64_t hash = 1469598103934665603ULL;
+  long rows = 0;
+  auto add = [&hash](const std::string& s) {
+    for (unsigned char c : s) hash = (hash ^ c) * 1099511628211ULL;
+  };
   for (const char* sql :
        {"SELECT quote(CODIGO), quote(razon_social), quote(inactivo), quote(Codigo_Velk), quote(Domicilio), "
         "quote(Localidad), quote(Cod_Pos), quote(Provincia), quote(Telefono), quote(Cuit), quote(IvaCond), "
@@ -354,11 +359,12 @@ std::string Contents(const std::string& zotPath) {
         "FROM MA_proveedores ORDER BY CODIGO"}) {
     Stmt st(zot, sql);
     while (st.Step()) {
-      for (int i = 0; i < sqlite3_column_count(st.st); ++i) all += st.Text(i) + "|";
-      all += "\n";
+      for (int i = 0; i < sqlite3_column_count(st.st); ++i) add(st.Text(i) + "|");
+      add("\n");
+      ++rows;
     }
   }
-  return all;
+  return fmt::format("{} rows, {:016x}", rows, hash);
 }
 
 struct PassFigures {
