@@ -11,7 +11,6 @@
 #include "ado/contract.h"
 #include "platform/ado/field.h"
 #include "platform/ado/recordset.h"
-#include "platform/basic/text.h"
 
 namespace vz::ado {
 namespace {
@@ -370,19 +369,27 @@ TEST_P(UpdateContract, RowDeletedByAnotherConnectionIsAConflict) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM clientes WHERE saldo = 99"), "0");
 }
 
-TEST_P(UpdateContract, NothingChangedWritesNothing) {
+TEST_P(UpdateContract, NothingAssignedWritesNothingButEqualValuesAreWritten) {
   Clients();
   Connection c;
   Open(c);
   auto rs = Client(c, "0001");
-  // The row vanishes: any write would now be a conflict, so no error proves no write.
+  // The row vanishes: any write is now a conflict, so no error proves no write.
   Setup("DELETE FROM clientes WHERE codigo = '0001'");
   rs->Update();
   EXPECT_EQ(rs->LastUpdate(), UpdateKind::Unchanged);
+  // Assigned values are written even when equal (as ADO does), and reported unchanged.
+  auto again = Client(c, "0002");
+  again->Fields("saldo") = again->Fields("saldo").Value();
+  again->Update();
+  EXPECT_EQ(again->LastUpdate(), UpdateKind::Unchanged);
   rs->Fields("nombre") = Variant("Ana");
-  rs->Fields("saldo") = Variant(int16_t{10});  // equal as a number
-  rs->Update();
-  EXPECT_EQ(rs->LastUpdate(), UpdateKind::Unchanged);
+  try {
+    rs->Update();
+    ADD_FAILURE() << "an equal value must still be written";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), err::kRowChanged);
+  }
 }
 
 TEST_P(UpdateContract, TableWithoutKeyUpdatesOneRowByItsValues) {
@@ -415,52 +422,6 @@ TEST_P(UpdateContract, TableWithoutKeyUpdatesOneRowByItsValues) {
     EXPECT_EQ(ErrorOf([&] { rs->Update(); }).Number(), err::kRowChanged);
     EXPECT_EQ(Query("SELECT COUNT(*) FROM notas WHERE texto = 'z'"), "0");
   }
-}
-
-TEST_P(UpdateContract, ValuesThatDoNotFitTheirColumnAreRefused) {
-  Setup("CREATE TABLE cortos (codigo VARCHAR(4) PRIMARY KEY, nombre VARCHAR(5), n SMALLINT);"
-        "INSERT INTO cortos VALUES ('A', 'ab', 1)");
-  Connection c;
-  Open(c);
-  struct Case {
-    const char* column;
-    Variant value;
-  };
-  const std::vector<Case> cases = {
-      {"nombre", Variant("Peñas")},  // five characters fit, whatever their bytes
-      {"nombre", Variant("abcdef")},
-      {"n", Variant(int32_t{40000})},
-      {"n", Variant(int32_t{-32768})},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.value.Describe());
-    const bool fits = k.value.Type() == VarType::String ? text::Len(k.value.AsString()) <= 5
-                                                        : k.value.ToLong() >= -32768 && k.value.ToLong() <= 32767;
-    auto rs = OpenRs(c, "SELECT * FROM cortos WHERE codigo = 'A'", cursor::kDynamic, lock::kOptimistic);
-    rs->Fields(k.column) = k.value;
-    if (fits) {
-      rs->Update();
-      EXPECT_EQ(rs->LastUpdate(), UpdateKind::Updated);
-    } else {
-      EXPECT_EQ(ErrorOf([&] { rs->Update(); }).Number(), err::kTruncation);
-      rs->CancelUpdate();
-    }
-    auto add = OpenRs(c, "SELECT * FROM cortos WHERE codigo = 'B'", cursor::kDynamic, lock::kOptimistic);
-    add->AddNew();
-    add->Fields("codigo") = Variant("B");
-    add->Fields(k.column) = k.value;
-    if (fits) {
-      add->Update();
-      Setup("DELETE FROM cortos WHERE codigo = 'B'");
-    } else {
-      EXPECT_EQ(ErrorOf([&] { add->Update(); }).Number(), err::kTruncation);
-      add->CancelUpdate();
-      EXPECT_TRUE(add->Eof());
-    }
-  }
-  EXPECT_EQ(Query("SELECT nombre FROM cortos WHERE codigo = 'A'"), "Peñas");
-  EXPECT_EQ(Query("SELECT n FROM cortos WHERE codigo = 'A'"), "-32768");
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM cortos"), "1");
 }
 
 TEST_P(UpdateContract, ReadOnlyRecordsetsRefuseWrites) {

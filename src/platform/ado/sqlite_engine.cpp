@@ -582,7 +582,6 @@ class SqliteEngine : public Engine {
       sql += ")";
     }
     const TableFacts& info = Facts(row.table);
-    CheckFits(info, row);
     RunBound(sql, row.setValues);
     std::vector<Variant> out;
     for (const std::string& k : info.key) {
@@ -603,7 +602,6 @@ class SqliteEngine : public Engine {
 
   int64_t UpdateRow(const RowWrite& row) override {
     if (row.setColumns.empty()) return 1;
-    CheckFits(Facts(row.table), row);
     std::string sql = "UPDATE " + QuoteName(row.table) + " SET ";
     for (std::size_t i = 0; i < row.setColumns.size(); ++i) sql += (i ? ", " : "") + QuoteName(row.setColumns[i]) + " = ?";
     std::string where;
@@ -651,11 +649,6 @@ class SqliteEngine : public Engine {
   struct TableFacts {
     std::vector<std::string> key;  // primary key columns in key order
     bool rowidAlias = false;       // a single INTEGER key: SQLite numbers new rows
-    struct Limit {
-      int type = type::kEmpty;
-      int64_t size = 0;
-    };
-    std::unordered_map<std::string, Limit> limits;  // by upper-case column name
   };
 
   const TableFacts& Facts(const std::string& table) {
@@ -670,53 +663,11 @@ class SqliteEngine : public Engine {
         pk.emplace_back(ci.pk, ci.name);
         declOfSingle = ci.decl;
       }
-      TableFacts::Limit limit;
-      limit.type = TypeFromDecl(ci.decl, &limit.size);
-      facts.limits[text::UCase(ci.name)] = limit;
     }
     std::sort(pk.begin(), pk.end());
     for (auto& p : pk) facts.key.push_back(p.second);
     facts.rowidAlias = pk.size() == 1 && UpperAscii(declOfSingle) == "INTEGER";
     return tables_.emplace(id, std::move(facts)).first->second;
-  }
-
-  // SQL Server refuses a text longer than its column and a number out of its column's
-  // range; SQLite would store either. Writes of updatable recordsets get the refusal too.
-  static void CheckFits(const TableFacts& facts, const RowWrite& row) {
-    for (std::size_t i = 0; i < row.setColumns.size() && i < row.setValues.size(); ++i) {
-      auto it = facts.limits.find(text::UCase(row.setColumns[i]));
-      if (it == facts.limits.end()) continue;
-      const TableFacts::Limit& limit = it->second;
-      const Variant& v = row.setValues[i];
-      if (v.Type() == VarType::String && limit.size > 0 && IsTextType(limit.type) && limit.type != type::kLongVarChar &&
-          limit.type != type::kLongVarWChar && text::Len(v.AsString()) > limit.size) {
-        RaiseOverflow("22001", "String or binary data would be truncated. Column \"" + row.setColumns[i] + "\".");
-      }
-      if (!v.IsNumeric()) continue;
-      double lo = 0, hi = -1;
-      const char* name = "";
-      switch (limit.type) {
-        case type::kTinyInt: lo = 0, hi = 255, name = "tinyint"; break;
-        case type::kSmallInt: lo = INT16_MIN, hi = INT16_MAX, name = "smallint"; break;
-        case type::kInteger: lo = INT32_MIN, hi = INT32_MAX, name = "int"; break;
-        default: break;
-      }
-      if (hi >= lo) {
-        const double d = std::nearbyint(v.ToDouble());
-        if (d < lo || d > hi)
-          RaiseOverflow("22003", fmt::format("Arithmetic overflow error for data type {}. Column \"{}\".", name, row.setColumns[i]));
-      }
-    }
-  }
-
-  [[noreturn]] static void RaiseOverflow(const char* sqlState, std::string description) {
-    ErrorInfo info;
-    info.number = err::kTruncation;
-    info.description = std::move(description);
-    info.source = kSource;
-    info.sqlState = sqlState;
-    info.nativeError = SQLITE_TOOBIG;
-    throw Error(std::move(info));
   }
 
   static std::string QuoteName(const std::string& name) {

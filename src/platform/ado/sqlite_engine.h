@@ -24,10 +24,8 @@
 // without a declared type (an expression) takes its type from its first value.
 // Dates are bound as that text, Booleans as 1/0, currency as a double.
 //
-// Writes of updatable recordsets (InsertRow, UpdateRow) refuse, as SQL Server does, a text
-// longer than its CHAR/VARCHAR column's declared length (in characters) and a number out
-// of its TINYINT/SMALLINT/INT column's range: error -2147217833, SQLSTATE 22001 or 22003,
-// nothing written. Statements run through Execute are not checked.
+// Declared lengths and ranges are not enforced: SQLite stores a text longer than its
+// VARCHAR(n) and a number beyond its SMALLINT, where SQL Server would refuse them.
 //
 // Locks: a statement waits up to the command timeout for another connection's write lock,
 // then fails with the timeout number.
