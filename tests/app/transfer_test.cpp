@@ -125,8 +125,10 @@ TEST(AltaCliente, CodesWithQuotesAreOnlyCodes) {
   f.AddCliente("O'Neil", "Con apóstrofo");
   f.AddCliente(evil, "Malicioso");
   f.StartUp();
-  EXPECT_EQ(AltaCliente("O'Neil", "").outcome, TransferOutcome::Inserted);
-  EXPECT_EQ(AltaCliente(evil, "").outcome, TransferOutcome::Inserted);
+  TransferResult r = AltaCliente("O'Neil", "");
+  EXPECT_EQ(r.outcome, TransferOutcome::Inserted) << r.mensaje;
+  r = AltaCliente(evil, "");
+  EXPECT_EQ(r.outcome, TransferOutcome::Inserted) << r.mensaje;
   EXPECT_EQ(AltaCliente("O'Neil", "").outcome, TransferOutcome::Unchanged);
   EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "2");
   EXPECT_EQ(f.Zot1("SELECT razon_social FROM MA_Clientes WHERE CODIGO = 'x''; DROP TABLE MA_Clientes;--'"), "Malicioso");

@@ -34,8 +34,8 @@ const char* kZotSchema = R"SQL(
 CREATE TABLE ta_usuarios (nombre TEXT COLLATE NOCASE, Administrador INTEGER, UNegocio TEXT);
 INSERT INTO ta_usuarios VALUES ('zot', 1, '1');
 CREATE TABLE MA_Clientes (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT, CODIGO VARCHAR(20) COLLATE NOCASE, razon_social VARCHAR(100),
-  inactivo BIT, Codigo_Velk VARCHAR(20), Domicilio VARCHAR(200), Localidad VARCHAR(60),
+  ID INTEGER PRIMARY KEY AUTOINCREMENT, CODIGO VARCHAR(40) COLLATE NOCASE, razon_social VARCHAR(100),
+  inactivo BIT, Codigo_Velk VARCHAR(40), Domicilio VARCHAR(200), Localidad VARCHAR(60),
   Cod_Pos VARCHAR(10), Provincia VARCHAR(60), Telefono VARCHAR(60), Cuit VARCHAR(20),
   IvaCond VARCHAR(10), TIPO_DOCUMENTO VARCHAR(10), Limite_Credito MONEY, Contacto VARCHAR(60),
   Cond_Venta INTEGER, Bonificacion REAL, Observaciones TEXT, Ruteo VARCHAR(20),
@@ -43,7 +43,7 @@ CREATE TABLE MA_Clientes (
   Saldo MONEY DEFAULT 0, Notas TEXT DEFAULT 'sin notas');
 CREATE INDEX ix_clientes_codigo ON MA_Clientes (CODIGO);
 CREATE TABLE MA_proveedores (
-  ID INTEGER PRIMARY KEY AUTOINCREMENT, CODIGO VARCHAR(20) COLLATE NOCASE, razon_social VARCHAR(100),
+  ID INTEGER PRIMARY KEY AUTOINCREMENT, CODIGO VARCHAR(40) COLLATE NOCASE, razon_social VARCHAR(100),
   Domicilio VARCHAR(200), Localidad VARCHAR(60), Cp VARCHAR(10), Provincia VARCHAR(60),
   Telefono VARCHAR(60), Cuit VARCHAR(20), inactivo BIT, IvaCond VARCHAR(10), Responsable VARCHAR(60),
   Rubro VARCHAR(20) DEFAULT 'GENERAL');

@@ -350,10 +350,14 @@ void Recordset::WritePendingEdit() {
     lastUpdate_ = UpdateKind::Inserted;
     return;
   }
+  // Every assigned column is written, as ADO does, even when its value is the same (a
+  // trigger on the table sees the update); LastUpdate() tells whether anything differed.
   std::vector<bool> changed(columns_.size(), false);
+  bool anyChanged = false;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (!dirty_[i] || edit_[i].Equals(row[i])) continue;
-    changed[i] = true;
+    if (!dirty_[i]) continue;
+    changed[i] = !edit_[i].Equals(row[i]);
+    anyChanged = anyChanged || changed[i];
     w.setColumns.push_back(baseName(i));
     w.setValues.push_back(edit_[i]);
   }
@@ -399,7 +403,7 @@ void Recordset::WritePendingEdit() {
     throw Error(std::move(info));
   }
   row = edit_;
-  lastUpdate_ = UpdateKind::Updated;
+  lastUpdate_ = anyChanged ? UpdateKind::Updated : UpdateKind::Unchanged;
 }
 
 }  // namespace vz::ado

@@ -15,8 +15,9 @@
 // row changes even when several are alike); as with ADO's default criteria, the columns
 // being changed must still hold what was read: an Update of a row whose changed columns
 // were changed by someone else, or that vanished, since it was read fails with
-// -2147217864 and changes nothing. Update skips the write when no assigned value differs
-// from the row's (numbers compare as numbers), and LastUpdate() then says Unchanged.
+// -2147217864 and changes nothing. Every assigned column is written, even with the value
+// it had (a trigger sees the update, as with ADO); LastUpdate() says Unchanged when no
+// assigned value differed from the row's (numbers compare as numbers).
 // Moving, AddNew and GetRows save a pending edit first, as ADO does; Close and
 // CancelUpdate drop it. Failures of writes are also recorded in the connection's Errors.
 //
