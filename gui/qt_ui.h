@@ -57,6 +57,8 @@ class QtUi : public Ui {
                        const std::string& defaultText) override;
   void AskLogin(LoginData& data) override;
   void DoEvents() override;
+  // The list or tree lookup window, modally (defined in lookup_windows.cpp).
+  void ShowLookup(LookupWindow& window) override;
 };
 
 }  // namespace vz::gui
