@@ -194,7 +194,7 @@ int RunBatch(const BatchOptions& o) {
     form.Form_Load();
   } catch (const ProgramEnd&) {
     if (ui.LoginAsked() && !ui.LoginAccepted()) {
-      Say("los parámetros de inicio no nombran el servidor (@Server) y nadie completó el ingreso: indique "
+      Say("los parámetros de inicio no nombran el servidor (@Server) y el ingreso no se completó: indique "
           "@Server, @DbName, @Usuario y @Password (o VELK2ZOT_PASSWORD), o use --ask en una terminal");
     } else {
       Say("no se pudo abrir la base del VELK; el programa termina sin sincronizar");

@@ -151,6 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "no se pudo abrir la base del ZOT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(BatchTest, ARunThatBreaksOffEndsWithOneAfterItsSummary) {
+  RunSqlite(velk_, "DROP VIEW vt_proveedores");
+  const BatchOutcome r = Run({"--quiet"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("la sincronización se interrumpió: Error 3704"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find(Line("clientes", kClientes, kClientes, 0, 0, 0, 0)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(Line("proveedores", 0, 0, 0, 0, 0, 0)), std::string::npos);
+  EXPECT_EQ(Zot("select count(*) from MA_Clientes"), std::to_string(kClientes));
+}
+
 TEST_F(BatchTest, DryRunLeavesBothFilesByteForByte) {
   const std::string velkBefore = ReadFile(velk_);
   const std::string zotBefore = ReadFile(zot_);
