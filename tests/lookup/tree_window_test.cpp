@@ -3,12 +3,14 @@
 // search and the failures the window reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "lookup/lib_frm_cons3_tree.h"
 #include "lookup/lookup_window.h"
+#include "support/fixtures.h"
 #include "support/velk_fixture.h"
 
 namespace vz {
@@ -178,6 +180,38 @@ TEST_F(TreeWindow, QueryThatFailsLeavesTheRootAloneAndIsReportedOnce) {
   auto w = Load("SELECT CODIGO, Descripcion FROM NO_EXISTE ORDER BY CODIGO");
   EXPECT_EQ(Shape(*w), "A");
   EXPECT_EQ(Messages().size(), 1u);
+}
+
+// The demo's tree tables: every row becomes a node under the node of its code's prefix.
+TEST_F(TreeWindow, DemoTablesNestByTheirCodes) {
+  f.RunVelk("DROP TABLE TA_CCOSTO; DROP TABLE MA_POSICIONES; DROP VIEW V_TA_FAMILIAS;");
+  f.RunVelk(test::ReadFile(std::string(VZ_SOURCE_DIR) + "/demo/velk_tree_data.sql"));
+  struct Demo {
+    const char* sql;
+    int depth;
+  };
+  for (const Demo& d : {Demo{"SELECT CODIGO, Descripcion FROM TA_CCOSTO ORDER BY CODIGO", 5},
+                        Demo{"SELECT IDPOSICION, Descripcion FROM MA_POSICIONES ORDER BY IDPOSICION", 4},
+                        Demo{"SELECT IDFAMILIA, Descripcion FROM V_TA_FAMILIAS ORDER BY IDFAMILIA", 4}}) {
+    auto w = Load(d.sql);
+    EXPECT_GT(w->Nodes().size(), 80u) << d.sql;
+    int deepest = 0;
+    bool apostrophe = false;
+    for (std::size_t i = 1; i < w->Nodes().size(); ++i) {
+      const TreeNode& n = w->Nodes()[i];
+      const TreeNode& parent = w->Nodes()[static_cast<std::size_t>(n.parent)];
+      EXPECT_EQ(n.code.rfind(parent.code, 0), 0u) << n.code;
+      int depth = 0;
+      for (int p = n.parent; p >= 0; p = w->Nodes()[static_cast<std::size_t>(p)].parent) ++depth;
+      deepest = std::max(deepest, depth);
+      apostrophe = apostrophe || n.description.find('\'') != std::string::npos;
+    }
+    EXPECT_EQ(deepest, d.depth) << d.sql;
+    if (d.depth == 5) {
+      EXPECT_TRUE(apostrophe);
+    }
+  }
+  EXPECT_TRUE(Messages().empty());
 }
 
 // ---- Duplicate and empty codes ----
