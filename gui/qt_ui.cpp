@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QPushButton>
 #include <map>
@@ -16,6 +18,21 @@ namespace {
 QWidget* DialogParent() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   return QApplication::activeWindow();
+}
+
+// Room for the caption's icon and buttons beside the title text.
+constexpr int kTitleBarExtra = 120;
+
+// Widens the box so that its title is not cut in the caption bar, as the platform's
+// message boxes grow to their title.
+void FitTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  QFont titleFont = box.font();
+  titleFont.setBold(true);
+  const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarExtra;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                grid->columnCount());
 }
 
 }  // namespace
@@ -111,6 +128,7 @@ int QtUi::MsgBox(const std::string& text, int style, const std::string& title) {
     if (a == layout.defaultAnswer) box.setDefaultButton(button);
     if (a == layout.escapeAnswer) box.setEscapeButton(button);
   }
+  FitTitle(box);
   box.exec();
   const auto it = answers.find(box.clickedButton());
   return it != answers.end() ? it->second : layout.escapeAnswer;

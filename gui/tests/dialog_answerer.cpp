@@ -11,6 +11,10 @@
 
 namespace vz::gui::test {
 
+namespace {
+constexpr int kStalePolls = 400;  // about two seconds at one poll every 5 ms
+}  // namespace
+
 DialogAnswerer::DialogAnswerer() {
   timer_.setInterval(5);
   connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
@@ -56,6 +60,11 @@ DialogAnswerer::Action DialogAnswerer::Close() {
 
 void DialogAnswerer::Poll() {
   QWidget* dialog = QApplication::activeModalWidget();
+  if (dialog && dialog == lastActed_ && dialog->isVisible()) {
+    if (++stalePolls_ == kStalePolls) dialog->close();
+    return;
+  }
+  stalePolls_ = 0;
   if (!dialog || !dialog->isVisible() || dialog->property("vzSeen").toBool()) return;
   dialog->setProperty("vzSeen", true);
 
@@ -88,6 +97,7 @@ void DialogAnswerer::Poll() {
   seen_.push_back(seen);
   // Acting from a fresh event keeps this poll free to find a dialog that the action opens.
   QPointer<QWidget> target(dialog);
+  lastActed_ = dialog;
   QTimer::singleShot(0, this, [target, action = std::move(action)] {
     if (target) action(*target);
   });

@@ -5,10 +5,13 @@
 // dialog's own modal loop included). For each one it records the title, text, icon and
 // buttons (a message box's buttons by their "vzAnswer" codes, left to right as laid out,
 // and the default one), then applies the next queued action. With nothing queued a
-// dialog is dismissed with Esc and counted as unexpected.
+// dialog is dismissed with Esc and counted as unexpected. A dialog that is still up long
+// after its action ran (a failed check inside the action) is closed, so that a failing
+// test ends instead of waiting forever.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <deque>
@@ -54,6 +57,8 @@ class DialogAnswerer : public QObject {
   void Poll();
 
   QTimer timer_;
+  QPointer<QWidget> lastActed_;
+  int stalePolls_ = 0;
   std::deque<Action> actions_;
   std::vector<SeenDialog> seen_;
 };

@@ -106,6 +106,23 @@ class QtUiTest : public QObject {
     QCOMPARE(answerer.Seen().at(0).text, QStringLiteral(" Estado de Sql: 08001\nNumero de Error: -1\nfin\n"));
   }
 
+  // "finalizado" under the program's title: the box is wide enough for the title beside
+  // the caption bar's icon and buttons.
+  void theTitleFits() {
+    QtUi ui;
+    DialogAnswerer answerer;
+    int width = 0, titleWidth = 0;
+    answerer.Queue([&](QWidget& box) {
+      QFont font = box.font();
+      font.setBold(true);
+      width = box.width();
+      titleWidth = QFontMetrics(font).horizontalAdvance(box.windowTitle());
+      DialogAnswerer::Click(answer::kOk)(box);
+    });
+    QCOMPARE(ui.MsgBox("finalizado", 0, ""), answer::kOk);
+    QVERIFY2(width >= titleWidth + 100, qPrintable(QStringLiteral("%1 for %2").arg(width).arg(titleWidth)));
+  }
+
   void accentsAndMarkupShowAsWritten() {
     QtUi ui;
     DialogAnswerer answerer;
