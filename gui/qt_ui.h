@@ -4,7 +4,8 @@
 // Message boxes: the style number picks buttons, icon and default button (see
 // MsgBoxLayoutFor); the buttons carry the Spanish captions of the system's platform and
 // stand in its order ("Anular", "Reintentar", "Omitir"; "Sí", "No", "Cancelar"; ...). An
-// empty title shows the program's title. Line breaks in the text may be CR LF, CR alone
+// empty title shows the program's title, and the box is wide enough to show its title
+// beside the caption bar's buttons. Line breaks in the text may be CR LF, CR alone
 // or LF. Enter presses the default button. Esc and the close box give the box's
 // declining answer, NegativeAnswer(style): Cancel where there is a Cancel button, else
 // Abort for Abort/Retry/Ignore, No for Yes/No, OK for a box with OK alone. (The
