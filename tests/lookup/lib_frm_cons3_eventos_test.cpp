@@ -3,6 +3,7 @@
 // window ends.
 #include <gtest/gtest.h>
 
+#include "data/shared_source.h"
 #include "lookup/lib_frm_cons3.h"
 #include "lookup_fixture.h"
 #include "support/process_scopes.h"
@@ -330,6 +331,7 @@ TEST(ShortageReport, F12AsksAndWritesTheShortageRow) {
     LookupFixture fx;
     test::ClockScope clock(Date::FromParts(2005, 10, 7, 14, 3, 22));
     fx.Articulo("A'1", "Tornillo O'Brien");
+    SharedSource().gUsuario = "O'Hara";
     auto w = Loaded("SELECT IDARTICULO, DESCRIPCION FROM STK_MA_ARTICULOS");
     fx.Ui().QueueMsgBox(answer);
     EXPECT_TRUE(w->Form_KeyDown(key::kF12, 0));
@@ -341,7 +343,7 @@ TEST(ShortageReport, F12AsksAndWritesTheShortageRow) {
     if (answer == answer::kYes) {
       EXPECT_EQ(fx.f.Velk1("SELECT FechaHora || '|' || IdArticulo || '|' || Descripcion || '|' || Usuario "
                            "FROM V_MV_FALTANTES"),
-                "07/10/2005 14:03:22|" + std::string(22, ' ') + "A'1|Tornillo O'Brien|admin");
+                "07/10/2005 14:03:22|" + std::string(22, ' ') + "A'1|Tornillo O'Brien|O'Hara");
     } else {
       EXPECT_EQ(fx.f.Velk1("SELECT COUNT(*) FROM V_MV_FALTANTES"), "0");
     }
