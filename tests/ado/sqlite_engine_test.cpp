@@ -148,6 +148,19 @@ TEST_F(SqliteEngineTest, ManyDistinctStatementsWhileACursorIsOpen) {
   EXPECT_EQ(again->Fields(0).Value(), Variant("uno"));
 }
 
+TEST_F(SqliteEngineTest, CommandTextErrorsAreSyntaxErrors) {
+  const std::string path = NewDb("errs.db");
+  Connection c;
+  c.Open(test::SqliteConnString(path));
+  for (const std::string sql : {"INSERT INTO t (nada) VALUES (1)", "CREATE TABLE t (x INTEGER)",
+                                "ALTER TABLE t ADD COLUMN nombre VARCHAR(5)", "SELECT LENGTH() FROM t",
+                                "SELECT id FROM t WHERE COUNT(*) > 1"}) {
+    const Error e = ErrorOf([&] { c.Execute(sql); });
+    EXPECT_EQ(e.Number(), err::kSyntax) << sql << ": " << e.Description();
+    EXPECT_EQ(e.SqlState(), "42000") << sql;
+  }
+}
+
 TEST_F(SqliteEngineTest, DeclaredTypesGiveTheseCodesAndValues) {
   const std::string path =
       NewDb("types.db",

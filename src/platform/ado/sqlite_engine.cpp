@@ -34,7 +34,13 @@ Error MakeError(int code, const std::string& message) {
                       message.rfind("incomplete input", 0) == 0 ||
                       message.rfind("unrecognized token", 0) == 0 ||
                       message.rfind("no such function", 0) == 0 ||
-                      message.find("ambiguous column") != std::string::npos;
+                      message.find("ambiguous column") != std::string::npos ||
+                      // SQL Server reports these as errors in the command text too
+                      message.find("has no column named") != std::string::npos ||
+                      message.find("already exists") != std::string::npos ||
+                      message.rfind("duplicate column name", 0) == 0 ||
+                      message.rfind("wrong number of arguments", 0) == 0 ||
+                      message.rfind("misuse of aggregate", 0) == 0;
   switch (primary) {
     case SQLITE_CONSTRAINT:
       info.number = err::kIntegrity;
