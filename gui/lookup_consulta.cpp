@@ -58,6 +58,8 @@ std::optional<ConsultaArguments> ParseConsulta(int argc, const char* const* argv
       out.checks = true;
     } else if (arg == "--cantidades") {
       out.cantidades = true;
+    } else if (arg == "--arbol") {
+      out.arbol = true;
     } else {
       out.rest.emplace_back(arg);
     }
@@ -108,7 +110,7 @@ std::optional<int> RunConsultaIfAsked(int argc, char** argv) {
     req.UsaCantidades = consulta->cantidades;
     ColeccionRef cmps;
     std::string clave = consulta->clave, campoBusqueda, where, sentencia, valoresDefault;
-    bool treeView = false;
+    bool treeView = consulta->arbol;
     req.ConsultaSearch(consulta->nombre, cmps, clave, campoBusqueda, where, sentencia, treeView, valoresDefault);
     informe = InformeConsulta(req.ValorDevuelto, req.Valores);
   });

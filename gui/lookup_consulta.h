@@ -1,13 +1,14 @@
-// velk2zot --consulta: the list lookup tried on real data, without the main window.
+// velk2zot --consulta: the list or tree lookup tried on real data, without the main window.
 //
-//   velk2zot --consulta NAME [--checks] [--campo-devuelto H] [--cantidades] [--clave TEXT]
-//            [--app-dir DIR] [parameter text]
+//   velk2zot --consulta NAME [--arbol] [--checks] [--campo-devuelto H] [--cantidades]
+//            [--clave TEXT] [--app-dir DIR] [parameter text]
 //
 // Runs only the source start-up (IniciaSistema with the parameter text: no main window,
 // no target), then ConsultaSearch of the shared lookup request on NAME (a definition's
 // Vista, a table or a statement). --checks sets Checks, --campo-devuelto CampoDevuelto,
-// --cantidades UsaCantidades, --clave the initial search text. When the window closes it
-// prints ValorDevuelto and each entry of Valores on stdout and ends with 0. Options may
+// --cantidades UsaCantidades, --clave the initial search text; --arbol shows the tree
+// window instead of the list (TreeView true). When the window closes it prints
+// ValorDevuelto and each entry of Valores on stdout and ends with 0. Options may
 // also be written --option=VALUE. A missing value is reported on stderr (code 2); a source
 // that cannot be opened ends the program as the start-up decides.
 #pragma once
@@ -27,6 +28,7 @@ struct ConsultaArguments {
   std::string campoDevuelto;
   bool cantidades = false;
   std::string clave;
+  bool arbol = false;
   std::vector<std::string> rest;  // every other argument, in order (program name first)
 };
 

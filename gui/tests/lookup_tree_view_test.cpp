@@ -16,6 +16,7 @@
 
 #include "geometry.h"
 #include "lookup/lib_frm_cons3_tree.h"
+#include "lookup_consulta.h"
 #include "lookup_tree_view.h"
 #include "support/velk_fixture.h"
 
@@ -244,6 +245,19 @@ class LookupTreeViewTest : public QObject {
     std::vector<std::string> got;
     for (const vz::Variant& v : *s.tree.Valores) got.push_back(v.ToText());
     QCOMPARE(got, (std::vector<std::string>{"2", "21"}));
+  }
+
+  void consultaTakesArbol() {
+    std::vector<const char*> args = {"velk2zot", "--consulta", "SELECT CODIGO, Descripcion FROM TA_CCOSTO",
+                                     "--arbol", "--campo-devuelto", "CODIGO", "@Server=(sqlite);"};
+    std::string error;
+    const auto c = vz::gui::ParseConsulta(static_cast<int>(args.size()), args.data(), error);
+    QVERIFY(c.has_value());
+    QVERIFY(c->arbol);
+    QCOMPARE(c->campoDevuelto, std::string("CODIGO"));
+    QCOMPARE(c->rest, (std::vector<std::string>{"velk2zot", "@Server=(sqlite);"}));
+    args.erase(args.begin() + 3);
+    QVERIFY(!vz::gui::ParseConsulta(static_cast<int>(args.size()), args.data(), error)->arbol);
   }
 };
 
