@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +84,9 @@ LookupTreeView::LookupTreeView(Lib_FrmCons3Tree& presenter, QWidget* parent)
   TreeV->setItemsExpandable(true);
   TreeV->setExpandsOnDoubleClick(false);
   TreeV->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Long node texts are shown whole and scroll sideways, as the platform's tree does.
+  TreeV->setTextElideMode(Qt::ElideNone);
+  TreeV->header()->setStretchLastSection(false);
   // The classic style draws the tree lines and the plus/minus boxes.
   if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
     classic->setParent(TreeV);
@@ -215,6 +219,7 @@ void LookupTreeView::Refresh() {
     }
     if (item->isExpanded() != nodes[i].expanded) item->setExpanded(nodes[i].expanded);
   }
+  TreeV->resizeColumnToContents(0);
   QTreeWidgetItem* want = ItemOf(presenter_.SelectedNode());
   const QList<QTreeWidgetItem*> selected = TreeV->selectedItems();
   const QTreeWidgetItem* shown = selected.isEmpty() ? nullptr : selected.front();

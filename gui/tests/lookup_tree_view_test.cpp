@@ -85,6 +85,7 @@ class LookupTreeViewTest : public QObject {
     QVERIFY(view->CmdAceptar->x() < view->CmdCancelar->x());
     QVERIFY(view->CmdCancelar->x() < view->CmdNueva->x());
     QVERIFY(view->TreeV->rootIsDecorated());
+    QCOMPARE(view->TreeV->textElideMode(), Qt::ElideNone);  // long texts scroll sideways
     QCOMPARE(view->TreeV->style()->name(), QStringLiteral("windows"));
     QCOMPARE(view->TreeV->topLevelItemCount(), 1);
     QTreeWidgetItem* root = view->TreeV->topLevelItem(0);
