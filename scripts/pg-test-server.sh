@@ -69,7 +69,7 @@ start() {
   pw="$(cat "$PASSWORD_FILE")"
   pw="${pw//\'/\'\'}"
   as_owner "$bin/psql" -q -v ON_ERROR_STOP=1 -h "$ROOT" -p "$PORT" -U postgres -d postgres <<SQL >/dev/null
-CREATE ROLE $USER_NAME LOGIN PASSWORD '$pw';
+CREATE ROLE $USER_NAME LOGIN CREATEDB PASSWORD '$pw';
 CREATE DATABASE $DB OWNER $USER_NAME ENCODING 'UTF8';
 SQL
   print_env

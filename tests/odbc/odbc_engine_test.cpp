@@ -1,7 +1,8 @@
 // The ODBC engine on real drivers, through the ADO-style Connection and Recordset: the
-// SQLite ODBC driver on throw-away files, and the PostgreSQL test server when the
-// environment names one (scripts/pg-test-server.sh); each backend skips with its reason
-// when it is not there.
+// SQLite ODBC driver on throw-away files, and a fresh database on the PostgreSQL test
+// server when the environment names one (scripts/pg-test-server.sh); each backend skips
+// with its reason when it is not there. What every engine must do is the ADO contract
+// suite (tests/ado), which runs on these two as well; here is what is particular to ODBC.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,22 +40,19 @@ const Backend kPostgres{"PostgreSQL", Dialect::PostgreSQL, "numeric(19,4)", "tim
 class OdbcEngineTest : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
-    std::string why;
-    if (GetParam().dialect == Dialect::SQLite) {
-      const std::string path = dir_.File("odbc.db");
-      test::RunSqlite(path, "PRAGMA user_version = 1;");
-      cs_ = test::SqliteOdbcConnString(path, &why);
-    } else {
-      cs_ = test::PgOdbcConnString(&why);
-    }
-    if (cs_.empty()) GTEST_SKIP() << why;
+    fixture_ = GetParam().dialect == Dialect::SQLite ? test::SqliteOdbcEngineFixture() : test::PostgresEngineFixture();
+    const std::string why = fixture_.unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    cs_ = fixture_.createDatabase(dir_.Path());
+    ASSERT_FALSE(cs_.empty());
     conn_.Open(cs_);
-    if (GetParam().dialect == Dialect::PostgreSQL) {
-      conn_.Execute("DROP SCHEMA IF EXISTS public CASCADE");
-      conn_.Execute("CREATE SCHEMA public");
-    }
     conn_.Execute(fmt("CREATE TABLE ma_clientes (codigo varchar(10) PRIMARY KEY, nombre varchar(50), saldo {cur}, "
                       "alta {date}, activo {bool}, visitas integer, nivel smallint, ratio float)"));
+  }
+
+  void TearDown() override {
+    if (conn_.State() == state::kOpen) conn_.Close();
+    if (!cs_.empty() && fixture_.dropDatabase) fixture_.dropDatabase(cs_);
   }
 
   // Replaces {cur}, {date}, {bool}, {auto} and {true} with the backend's types and literal.
@@ -87,6 +85,7 @@ class OdbcEngineTest : public ::testing::TestWithParam<Backend> {
   }
 
   TempDir dir_;
+  test::EngineFixture fixture_;
   std::string cs_;
   Connection conn_;
 };
@@ -119,6 +118,18 @@ TEST_P(OdbcEngineTest, ValuesComeBackAsTheirVariantTypes) {
   for (std::size_t i = 1; i < rows[1].size(); ++i) EXPECT_TRUE(rows[1][i].IsNull()) << i;
 }
 
+TEST_P(OdbcEngineTest, MoneyColumnsComeBackAsCurrency) {
+  // PostgreSQL's money type comes as text with the currency sign and thousands separators.
+  conn_.Execute("CREATE TABLE importes (n integer PRIMARY KEY, v money)");
+  conn_.Execute("INSERT INTO importes VALUES (1, 1234.56)");
+  conn_.Execute("INSERT INTO importes VALUES (2, -7.5)");
+  const auto rows = Rows("SELECT v FROM importes ORDER BY n");
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[0][0].Type(), VarType::Currency);
+  EXPECT_EQ(rows[0][0].ToCurrency().scaled, 12345600);
+  EXPECT_EQ(rows[1][0].ToCurrency().scaled, -75000);
+}
+
 TEST_P(OdbcEngineTest, TextIsUtf8BothWays) {
   const std::string name = "Ñandú € àçü ß";
   conn_.Execute("INSERT INTO ma_clientes (codigo, nombre) VALUES ('C1', '" + name + "')");
@@ -132,25 +143,6 @@ TEST_P(OdbcEngineTest, TextIsUtf8BothWays) {
   EXPECT_EQ(One("SELECT nombre FROM ma_clientes WHERE codigo = 'C2'"), Variant("Añil 𝄞 ✓"));
 }
 
-TEST_P(OdbcEngineTest, ExecuteCountsTheRowsItChanged) {
-  conn_.Execute("INSERT INTO ma_clientes (codigo, visitas) VALUES ('C1', 1)");
-  conn_.Execute("INSERT INTO ma_clientes (codigo, visitas) VALUES ('C2', 1)");
-  struct Case {
-    const char* sql;
-    int64_t affected;
-  };
-  for (const Case& c : {Case{"UPDATE ma_clientes SET visitas = visitas + 1", 2},
-                        Case{"UPDATE ma_clientes SET visitas = 0 WHERE codigo = 'none'", 0},
-                        Case{"UPDATE ma_clientes SET visitas = 5 WHERE codigo = 'C1'; "
-                             "UPDATE ma_clientes SET visitas = 6 WHERE codigo IN ('C1', 'C2')", 3},
-                        Case{"DELETE FROM ma_clientes WHERE codigo = 'C2'", 1}}) {
-    int64_t affected = -9;
-    EXPECT_EQ(conn_.Execute(c.sql, &affected), nullptr) << c.sql;
-    EXPECT_EQ(affected, c.affected) << c.sql;
-  }
-  EXPECT_EQ(One("SELECT visitas FROM ma_clientes WHERE codigo = 'C1'"), Variant(6));
-}
-
 TEST_P(OdbcEngineTest, BatchEndingInAQueryGivesItsRows) {
   int64_t affected = 0;
   auto rs = conn_.Execute("INSERT INTO ma_clientes (codigo) VALUES ('C1'); SELECT codigo FROM ma_clientes", &affected);
@@ -160,47 +152,17 @@ TEST_P(OdbcEngineTest, BatchEndingInAQueryGivesItsRows) {
   EXPECT_EQ(rs->Fields("codigo").Value(), Variant("C1"));
 }
 
-TEST_P(OdbcEngineTest, ErrorsCarryAdoNumbersAndTheDriverState) {
-  conn_.Execute("INSERT INTO ma_clientes (codigo) VALUES ('C1')");
-  struct Case {
-    const char* sql;
-    int32_t number;
-  };
-  for (const Case& c : {Case{"SELECT * FROM no_such_table", err::kTableMissing},
-                        Case{"SELEC codigo FROM ma_clientes", err::kSyntax},
-                        Case{"INSERT INTO ma_clientes (codigo) VALUES ('C1')", err::kIntegrity}}) {
-    try {
-      conn_.Execute(c.sql);
-      ADD_FAILURE() << "no error for " << c.sql;
-    } catch (const Error& e) {
-      EXPECT_EQ(e.Number(), c.number) << c.sql << ": " << e.Description();
-      EXPECT_EQ(e.SqlState().size(), 5u) << e.Description();
-      EXPECT_FALSE(e.Description().empty());
-      ASSERT_EQ(conn_.GetErrors().Count(), 1);
-      EXPECT_EQ(conn_.GetErrors().Item(0).Number, c.number);
-      EXPECT_EQ(conn_.GetErrors().Item(0).SQLState, e.SqlState());
-    }
-  }
-}
-
-TEST_P(OdbcEngineTest, TransactionsCommitAndRollBack) {
+TEST_P(OdbcEngineTest, TransactionsDoNotNest) {
   conn_.BeginTrans();
   EXPECT_TRUE(conn_.GetEngine().InTransaction());
-  conn_.Execute("INSERT INTO ma_clientes (codigo) VALUES ('R1')");
-  conn_.RollbackTrans();
-  EXPECT_FALSE(conn_.GetEngine().InTransaction());
-  conn_.BeginTrans();
   EXPECT_THROW(conn_.BeginTrans(), Error);
   conn_.Execute("INSERT INTO ma_clientes (codigo) VALUES ('C1')");
   conn_.CommitTrans();
+  EXPECT_FALSE(conn_.GetEngine().InTransaction());
   EXPECT_THROW(conn_.CommitTrans(), Error);
+  EXPECT_THROW(conn_.RollbackTrans(), Error);
   conn_.Execute("INSERT INTO ma_clientes (codigo) VALUES ('C2')");  // autocommit again
-  Connection other;
-  other.Open(cs_);
-  auto rs = other.Execute("SELECT codigo FROM ma_clientes ORDER BY codigo");
-  std::vector<std::string> seen;
-  for (; !rs->Eof(); rs->MoveNext()) seen.push_back(rs->Fields(0).Value().ToText());
-  EXPECT_EQ(seen, (std::vector<std::string>{"C1", "C2"}));
+  EXPECT_EQ(fixture_.queryOne(cs_, "SELECT COUNT(*) FROM ma_clientes"), "2");
 }
 
 TEST_P(OdbcEngineTest, SchemaRowsetsFindTablesAndColumnsIgnoringCase) {
@@ -227,34 +189,29 @@ TEST_P(OdbcEngineTest, SchemaRowsetsFindTablesAndColumnsIgnoringCase) {
   EXPECT_EQ(conn_.GetEngine().PrimaryKey("MA_CLIENTES"), (std::vector<std::string>{"codigo"}));
 }
 
-TEST_P(OdbcEngineTest, UpdatableRecordsetWritesByKeyAndDetectsConflicts) {
+TEST_P(OdbcEngineTest, UpdatableRecordsetBindsEveryValueType) {
   conn_.Execute("INSERT INTO ma_clientes (codigo, nombre, visitas) VALUES ('C1', 'Ana', 1)");
   Recordset rs;
-  rs.Open("SELECT codigo, nombre, visitas, alta, activo, saldo FROM ma_clientes WHERE codigo = 'C1'", conn_,
-          cursor::kStatic, lock::kOptimistic);
+  rs.Open("SELECT codigo, nombre, visitas, alta, activo, saldo, nivel, ratio FROM ma_clientes WHERE codigo = 'C1'",
+          conn_, cursor::kStatic, lock::kOptimistic);
   ASSERT_FALSE(rs.Eof());
   rs["nombre"] = Variant("Ana María");
-  rs["alta"] = Variant(Date::FromParts(2023, 12, 31));
+  rs["alta"] = Variant(Date::FromParts(2023, 12, 31, 8, 30, 0));
   rs["activo"] = Variant(true);
   rs["saldo"] = Variant(Currency{-12345});
+  rs["nivel"] = Variant(int16_t{-3});
+  rs["ratio"] = Variant(2.5);
+  rs["visitas"] = Variant::Null();
   rs.Update();
   EXPECT_EQ(rs.LastUpdate(), UpdateKind::Updated);
-  const auto row = Rows("SELECT nombre, alta, activo, saldo FROM ma_clientes WHERE codigo = 'C1'").at(0);
+  const auto row = Rows("SELECT nombre, alta, activo, saldo, nivel, ratio, visitas FROM ma_clientes WHERE codigo = 'C1'").at(0);
   EXPECT_EQ(row[0], Variant("Ana María"));
-  EXPECT_EQ(row[1].ToDate(), Date::FromParts(2023, 12, 31));
+  EXPECT_EQ(row[1].ToDate(), Date::FromParts(2023, 12, 31, 8, 30, 0));
   EXPECT_EQ(row[2], Variant(true));
   EXPECT_EQ(row[3].ToCurrency().scaled, -12345);
-
-  // Someone else changes the row: the next write through the recordset is a conflict.
-  conn_.Execute("UPDATE ma_clientes SET nombre = 'Otra' WHERE codigo = 'C1'");
-  rs["nombre"] = Variant("Mía");
-  try {
-    rs.Update();
-    ADD_FAILURE() << "no conflict";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.Number(), err::kRowChanged);
-  }
-  EXPECT_EQ(One("SELECT nombre FROM ma_clientes WHERE codigo = 'C1'"), Variant("Otra"));
+  EXPECT_EQ(row[4], Variant(int16_t{-3}));
+  EXPECT_EQ(row[5], Variant(2.5));
+  EXPECT_TRUE(row[6].IsNull());
 }
 
 TEST_P(OdbcEngineTest, AddNewReturnsTheGeneratedKey) {
@@ -269,22 +226,6 @@ TEST_P(OdbcEngineTest, AddNewReturnsTheGeneratedKey) {
   }
   EXPECT_EQ(rs["id"].Value(), One("SELECT id FROM ma_proveedores WHERE nombre = 'Dos'"));
   EXPECT_FALSE(rs["id"].Value().IsNull());
-}
-
-TEST_P(OdbcEngineTest, TableWithoutKeyUpdatesOneRowByItsValues) {
-  conn_.Execute("CREATE TABLE notas (texto varchar(20), n integer)");
-  conn_.Execute("INSERT INTO notas VALUES ('igual', 1)");
-  conn_.Execute("INSERT INTO notas VALUES ('igual', 1)");
-  conn_.Execute("INSERT INTO notas VALUES (NULL, 2)");
-  Recordset rs;
-  rs.Open("SELECT texto, n FROM notas ORDER BY n", conn_, cursor::kStatic, lock::kOptimistic);
-  rs["n"] = Variant(10);
-  rs.Update();
-  EXPECT_EQ(One("SELECT COUNT(*) FROM notas WHERE n = 10").ToLong(), 1);
-  rs.MoveLast();
-  rs["texto"] = Variant("antes nulo");
-  rs.Update();
-  EXPECT_EQ(One("SELECT texto FROM notas WHERE n = 2"), Variant("antes nulo"));
 }
 
 TEST_P(OdbcEngineTest, StreamingCursorSurvivesWritesOnTheSameConnection) {

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "support/fixtures.h"
+#include "support/odbc_config.h"
 
 namespace vz::test {
 
@@ -36,7 +37,7 @@ EngineFixture SqliteEngine() {
 }  // namespace
 
 const std::vector<EngineFixture>& AllEngines() {
-  static const std::vector<EngineFixture> engines = {SqliteEngine()};
+  static const std::vector<EngineFixture> engines = {SqliteEngine(), SqliteOdbcEngineFixture(), PostgresEngineFixture()};
   return engines;
 }
 

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "support/engines.h"
+
 namespace vz::test {
 
 // The folder of the configuration files.
@@ -31,5 +33,13 @@ std::string SqliteOdbcConnString(const std::string& path, std::string* why = nul
 std::string PgOdbcConnString(std::string* why = nullptr);
 // The password of the PostgreSQL test user.
 std::string PgPassword();
+
+// The ODBC engines of the ADO contract suite (see engines.h).
+// "SQLiteOdbc": a fresh SQLite file reached through the SQLite ODBC driver; set-up and
+// checks go straight to the file with the SQLite library.
+// "PostgreSQL": a fresh database on the PostgreSQL test server per test, reached through
+// the PostgreSQL ODBC driver; set-up and checks run through psql, dropped afterwards.
+EngineFixture SqliteOdbcEngineFixture();
+EngineFixture PostgresEngineFixture();
 
 }  // namespace vz::test

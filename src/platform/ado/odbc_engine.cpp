@@ -527,6 +527,19 @@ std::vector<std::string> SplitStatements(const std::string& sql, Dialect dialect
       i = j;
       continue;
     }
+    if (c == '$' && dialect == Dialect::PostgreSQL) {
+      // A dollar-quoted text ($$...$$, $tag$...$tag$) holds ";" freely.
+      std::size_t t = i + 1;
+      while (t < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[t])) || sql[t] == '_')) ++t;
+      if (t < sql.size() && sql[t] == '$') {
+        const std::string tag = sql.substr(i, t - i + 1);
+        std::size_t j = sql.find(tag, t + 1);
+        j = j == std::string::npos ? sql.size() : j + tag.size();
+        cur.append(sql, i, j - i);
+        i = j;
+        continue;
+      }
+    }
     if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
       std::size_t j = sql.find('\n', i);
       j = j == std::string::npos ? sql.size() : j;
@@ -632,7 +645,9 @@ class OdbcEngine : public Engine {
     SQLUINTEGER batch = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc_, SQL_BATCH_SUPPORT, &batch, sizeof batch, &len)))
       batches_ = (batch & (SQL_BS_ROW_COUNT_EXPLICIT | SQL_BS_SELECT_EXPLICIT)) != 0;
-    if (dialect_ == Dialect::SQLite || dialect_ == Dialect::Oracle) batches_ = false;
+    // PostgreSQL runs a batch as one transaction: a failing statement would undo the ones
+    // before it, which SQL Server keeps. SQLite and Oracle take one statement at a time.
+    if (dialect_ != Dialect::SqlServer && dialect_ != Dialect::Other) batches_ = false;
     const std::string quote = InfoText(SQL_IDENTIFIER_QUOTE_CHAR);
     quote_ = quote.empty() || quote == " " ? std::string("\"") : quote.substr(0, 1);
   }
@@ -781,12 +796,13 @@ class OdbcEngine : public Engine {
       std::sort(keyed.begin(), keyed.end());
       for (auto& k : keyed) out.push_back(k.second);
     }
-    pkCache_[cacheKey] = out;
+    if (t.found) pkCache_[cacheKey] = out;  // a table made later is looked up again
     return out;
   }
 
   std::vector<Variant> InsertRow(const RowWrite& row) override {
     Quiesce();
+    CheckFits(row);
     const TableName t = Resolve(row.table);
     const std::vector<std::string> key = PrimaryKey(row.table);
     std::vector<std::string> missing;
@@ -853,6 +869,7 @@ class OdbcEngine : public Engine {
   int64_t UpdateRow(const RowWrite& row) override {
     if (row.setColumns.empty()) return 1;
     Quiesce();
+    CheckFits(row);
     const TableName t = Resolve(row.table);
     const std::string table = QualifiedName(t, row.table);
     std::vector<Variant> params;
@@ -943,6 +960,50 @@ class OdbcEngine : public Engine {
   }
 
   static Variant TextOrNull(const std::optional<std::string>& v) { return v ? Variant(*v) : Variant::Null(); }
+
+  // SQL Server refuses a text longer than its column and a number out of its column's
+  // range; SQLite would store either. Writes of updatable recordsets get the refusal there
+  // too, as with the embedded engine; the other databases refuse on their own.
+  void CheckFits(const RowWrite& row) {
+    if (dialect_ != Dialect::SQLite) return;
+    const std::string id = text::UCase(text::Trim(row.table));
+    auto it = limits_.find(id);
+    if (it == limits_.end()) {
+      std::unordered_map<std::string, std::pair<int, int64_t>> limits;
+      auto columns = Columns("", "", row.table, "");
+      std::vector<Variant> r;
+      while (columns->Next(r))
+        limits[text::UCase(r[3].ToText())] = {r[8].ToLong(), r[9].IsNull() ? 0 : static_cast<int64_t>(r[9].ToDouble())};
+      if (limits.empty()) return;  // no such table: the write itself will say so
+      it = limits_.emplace(id, std::move(limits)).first;
+    }
+    for (std::size_t i = 0; i < row.setColumns.size() && i < row.setValues.size(); ++i) {
+      auto limit = it->second.find(text::UCase(row.setColumns[i]));
+      if (limit == it->second.end()) continue;
+      const auto [adoType, size] = limit->second;
+      const Variant& v = row.setValues[i];
+      const bool boundedText = adoType == type::kChar || adoType == type::kVarChar || adoType == type::kWChar ||
+                               adoType == type::kVarWChar;
+      if (v.Type() == VarType::String && boundedText && size > 0 && text::Len(v.AsString()) > size)
+        RaiseOverflow("22001", "String or binary data would be truncated. Column \"" + row.setColumns[i] + "\".");
+      if (!v.IsNumeric()) continue;
+      double lo = 0, hi = -1;
+      const char* name = "";
+      switch (adoType) {
+        case type::kTinyInt: lo = 0, hi = 255, name = "tinyint"; break;
+        case type::kSmallInt: lo = INT16_MIN, hi = INT16_MAX, name = "smallint"; break;
+        case type::kInteger: lo = INT32_MIN, hi = INT32_MAX, name = "int"; break;
+        default: break;
+      }
+      const double d = std::nearbyint(v.ToDouble());
+      if (hi >= lo && (d < lo || d > hi))
+        RaiseOverflow("22003", fmt::format("Arithmetic overflow error for data type {}. Column \"{}\".", name, row.setColumns[i]));
+    }
+  }
+
+  [[noreturn]] static void RaiseOverflow(const char* sqlState, std::string description) {
+    throw MakePlainError(err::kTruncation, sqlState, std::move(description));
+  }
 
   // The SQLite driver is told to give up on a lock at once (its own wait is fixed at
   // connection time); the engine waits for the lock here, up to the command timeout,
@@ -1245,7 +1306,7 @@ class OdbcEngine : public Engine {
         }
       }
     }
-    tableCache_[key] = t;
+    if (t.found) tableCache_[key] = t;
     return t;
   }
 
@@ -1272,6 +1333,7 @@ class OdbcEngine : public Engine {
   std::vector<OdbcCursor*> cursors_;
   std::unordered_map<std::string, std::vector<std::string>> pkCache_;
   std::unordered_map<std::string, TableName> tableCache_;
+  std::unordered_map<std::string, std::unordered_map<std::string, std::pair<int, int64_t>>> limits_;
 };
 
 OdbcCursor::OdbcCursor(OdbcEngine* engine, StmtHandle stmt, std::vector<ColumnInfo> columns, std::vector<ColumnPlan> plans)

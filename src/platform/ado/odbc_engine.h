@@ -30,11 +30,13 @@
 //
 // The engine: statements run through the wide (UTF-16) ODBC calls, so text is UTF-8 on our
 // side whatever the driver; the driver manager converts for ANSI-only drivers (set up for
-// UTF-8 when the connection is made). Cursors stream forward with SQLFetch. Batches go to
-// the driver whole where it runs them (SQLMoreResults walks the results), statement by
-// statement where it does not (SQLite). When the driver allows one active statement per
-// connection (SQL Server without MARS), a cursor still open when another statement runs
-// reads its remaining rows into memory first.
+// UTF-8 when the connection is made). Cursors stream forward with SQLFetch. A ";"-separated
+// batch goes whole to SQL Server and to other DBMSs whose driver runs batches
+// (SQLMoreResults walks the results); PostgreSQL, SQLite and Oracle get it statement by
+// statement (PostgreSQL would undo the statements before a failing one, which SQL Server
+// keeps; the others take one statement at a time). When the driver allows one active
+// statement per connection (SQL Server without MARS), a cursor still open when another
+// statement runs reads its remaining rows into memory first.
 // Values: integers, doubles, Booleans (bit, bool), currency (money and decimals of scale
 // 4), other decimals as doubles, dates (date, time, timestamp) as vz::Date, text as UTF-8,
 // binary as raw bytes in a text.
