@@ -92,8 +92,45 @@ bool MatchTop(const std::string& s, std::size_t i, std::string& n, std::size_t& 
 
 }  // namespace
 
+// True when the text holds anything the rewrite acts on; most per-row statements hold
+// none, and the run sends thousands of them.
+static bool MayNeedRewrite(const std::string& sql) {
+  for (std::size_t i = 0; i < sql.size(); ++i) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(sql[i])));
+    switch (c) {
+      case '#':
+      case '[':
+        return true;
+      case 't':  // top
+        if (i + 2 < sql.size() && std::tolower(static_cast<unsigned char>(sql[i + 1])) == 'o' &&
+            std::tolower(static_cast<unsigned char>(sql[i + 2])) == 'p')
+          return true;
+        break;
+      case 'l':  // len
+        if (i + 2 < sql.size() && std::tolower(static_cast<unsigned char>(sql[i + 1])) == 'e' &&
+            std::tolower(static_cast<unsigned char>(sql[i + 2])) == 'n')
+          return true;
+        break;
+      case 'i':  // isnull
+        if (i + 5 < sql.size() && std::tolower(static_cast<unsigned char>(sql[i + 1])) == 's' &&
+            std::tolower(static_cast<unsigned char>(sql[i + 2])) == 'n')
+          return true;
+        break;
+      case 'd':  // dbo
+        if (i + 2 < sql.size() && std::tolower(static_cast<unsigned char>(sql[i + 1])) == 'b' &&
+            std::tolower(static_cast<unsigned char>(sql[i + 2])) == 'o')
+          return true;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 std::string RewriteSql(const std::string& sql, Dialect dialect) {
   if (dialect != Dialect::SQLite && dialect != Dialect::PostgreSQL) return sql;
+  if (!MayNeedRewrite(sql)) return sql;
   const bool pg = dialect == Dialect::PostgreSQL;
   std::string out;
   out.reserve(sql.size() + 16);
