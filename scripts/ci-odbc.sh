@@ -33,10 +33,10 @@ run() {
   "$@" 2>&1 | tee -a "$LOG"
 }
 
-run "$BUILD/tests/test_odbc" --gtest_filter='-*Postgres*'
+run "$BUILD/tests/test_odbc" --gtest_filter='-*Postgre*'
 run "$BUILD/tests/test_ado" --gtest_filter='*/SQLiteOdbc'
 start=$(date +%s.%N)
-run "$BUILD/tests/test_odbc" --gtest_filter='*Postgres*'
+run "$BUILD/tests/test_odbc" --gtest_filter='*Postgre*'
 run "$BUILD/tests/test_ado" --gtest_filter='*/PostgreSQL'
 end=$(date +%s.%N)
 
