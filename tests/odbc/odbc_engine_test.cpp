@@ -131,16 +131,19 @@ TEST_P(OdbcEngineTest, MoneyColumnsComeBackAsCurrency) {
 }
 
 TEST_P(OdbcEngineTest, TextIsUtf8BothWays) {
-  const std::string name = "Ñandú € àçü ß";
+  const std::string name = "Ñandú € àçü ß 𝄞";  // the last one beyond the 16-bit range
   conn_.Execute("INSERT INTO ma_clientes (codigo, nombre) VALUES ('C1', '" + name + "')");
   EXPECT_EQ(One("SELECT nombre FROM ma_clientes WHERE nombre = '" + name + "'"), Variant(name));
   Recordset rs;
   rs.Open("SELECT codigo, nombre FROM ma_clientes", conn_, cursor::kStatic, lock::kOptimistic);
   rs.AddNew();
   rs["codigo"] = Variant("C2");
-  rs["nombre"] = Variant("Añil 𝄞 ✓");  // a character beyond the 16-bit range, through a parameter
+  rs["nombre"] = Variant("Añil 𝄞 ✓");  // through a parameter
   rs.Update();
   EXPECT_EQ(One("SELECT nombre FROM ma_clientes WHERE codigo = 'C2'"), Variant("Añil 𝄞 ✓"));
+  // What reached the database, read without the driver.
+  EXPECT_EQ(fixture_.queryOne(cs_, "SELECT nombre FROM ma_clientes WHERE codigo = 'C1'"), name);
+  EXPECT_EQ(fixture_.queryOne(cs_, "SELECT nombre FROM ma_clientes WHERE codigo = 'C2'"), "Añil 𝄞 ✓");
 }
 
 TEST_P(OdbcEngineTest, BatchEndingInAQueryGivesItsRows) {
