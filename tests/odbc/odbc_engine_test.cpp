@@ -315,6 +315,27 @@ TEST(OdbcOpen, WrongPostgresPasswordFillsErrorsWithoutThePassword) {
   EXPECT_EQ(conn.State(), state::kClosed);
 }
 
+// Provider warnings of a call that succeeded are in Errors until the next call (the SQLite
+// driver reports none).
+TEST(OdbcPostgres, WarningsOfASuccessfulCallAreInErrors) {
+  const test::EngineFixture pg = test::PostgresEngineFixture();
+  const std::string why = pg.unavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  const std::string cs = pg.createDatabase(dir.Path());
+  {
+    Connection conn;
+    conn.Open(cs);
+    conn.Execute("DO $$ BEGIN RAISE WARNING 'aviso de prueba'; END $$");
+    ASSERT_EQ(conn.GetErrors().Count(), 1);
+    EXPECT_EQ(conn.GetErrors().Item(0).Number, 0);
+    EXPECT_NE(conn.GetErrors().Item(0).Description.find("aviso de prueba"), std::string::npos);
+    conn.Execute("SELECT 1");
+    EXPECT_EQ(conn.GetErrors().Count(), 0);
+  }
+  pg.dropDatabase(cs);
+}
+
 // FreeTDS with no server behind it: the open fails at once with a connection SQLSTATE.
 TEST(OdbcOpen, FreeTdsWithoutAServerFailsCleanly) {
   test::UseOdbcConfig();

@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/ado/connection.h"
 #include "platform/ado/dialect.h"
@@ -721,6 +722,7 @@ class OdbcEngine : public Engine {
 
   std::unique_ptr<Cursor> Execute(const std::string& sql, int64_t* affected) override {
     if (affected) *affected = 0;
+    warnings_.clear();
     Quiesce();
     if (!batches_) {
       std::vector<std::string> pieces = SplitStatements(sql, dialect_);
@@ -854,6 +856,7 @@ class OdbcEngine : public Engine {
   }
 
   std::vector<Variant> InsertRow(const RowWrite& row) override {
+    warnings_.clear();
     Quiesce();
     CheckFits(row);
     const TableName t = Resolve(row.table);
@@ -920,6 +923,7 @@ class OdbcEngine : public Engine {
   }
 
   int64_t UpdateRow(const RowWrite& row) override {
+    warnings_.clear();
     if (row.setColumns.empty()) return 1;
     Quiesce();
     CheckFits(row);
@@ -974,6 +978,8 @@ class OdbcEngine : public Engine {
     return n;
   }
 
+  std::vector<ErrorInfo> TakeWarnings() override { return std::exchange(warnings_, {}); }
+
   // Used by the cursors.
   [[noreturn]] void Raise(SQLSMALLINT type, SQLHANDLE h) const {
     const std::vector<DiagRecord> recs = ReadDiag(type, h);
@@ -1013,6 +1019,21 @@ class OdbcEngine : public Engine {
   }
 
   static Variant TextOrNull(const std::optional<std::string>& v) { return v ? Variant(*v) : Variant::Null(); }
+
+  // A call that succeeded with information: its messages are the provider's warnings
+  // (SQL Server's informational messages keep their message number as native code).
+  void NoteWarnings(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h) {
+    if (rc != SQL_SUCCESS_WITH_INFO) return;
+    for (const DiagRecord& r : ReadDiag(type, h)) {
+      ErrorInfo info;
+      info.number = 0;
+      info.description = Scrub(r.message, password_);
+      info.source = kSource;
+      info.sqlState = r.state;
+      info.nativeError = r.native;
+      warnings_.push_back(std::move(info));
+    }
+  }
 
   // SQL Server refuses a text longer than its column and a number out of its column's
   // range; SQLite would store either. Writes of updatable recordsets get the refusal there
@@ -1125,6 +1146,7 @@ class OdbcEngine : public Engine {
         if (affected) *affected = total;
         Raise(SQL_HANDLE_STMT, st.get());
       }
+      NoteWarnings(rc, SQL_HANDLE_STMT, st.get());
     }
     if (affected) *affected = total;
     return nullptr;
@@ -1146,6 +1168,7 @@ class OdbcEngine : public Engine {
       return SQLExecDirectW(st.get(), w.data(), static_cast<SQLINTEGER>(w.size()));
     });
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) Raise(SQL_HANDLE_STMT, st.get());
+    NoteWarnings(rc, SQL_HANDLE_STMT, st.get());
     return Collect(std::move(st), rc, affected);
   }
 
@@ -1248,6 +1271,7 @@ class OdbcEngine : public Engine {
       return SQLExecDirectW(st.get(), w.data(), static_cast<SQLINTEGER>(w.size()));
     });
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) Raise(SQL_HANDLE_STMT, st.get());
+    NoteWarnings(rc, SQL_HANDLE_STMT, st.get());
     if (rc == SQL_NO_DATA) {
       if (affected) *affected = 0;
       return nullptr;
@@ -1392,6 +1416,7 @@ class OdbcEngine : public Engine {
   int commandTimeout_ = 30;
   bool inTransaction_ = false;
   std::vector<OdbcCursor*> cursors_;
+  std::vector<ErrorInfo> warnings_;
   std::unordered_map<std::string, std::vector<std::string>> pkCache_;
   std::unordered_map<std::string, TableName> tableCache_;
   std::unordered_map<std::string, std::unordered_map<std::string, std::pair<int, int64_t>>> limits_;

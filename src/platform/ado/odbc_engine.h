@@ -40,6 +40,9 @@
 // Values: integers, doubles, Booleans (bit, bool), currency (money and decimals of scale
 // 4), other decimals as doubles, dates (date, time, timestamp) as vz::Date, text as UTF-8,
 // binary as raw bytes in a text.
+// Warnings: the messages of a statement that succeeded with information (SQL Server's
+// informational messages, PostgreSQL's warnings) are handed to the Connection as warnings
+// (number 0, the driver's SQLSTATE and native code).
 // Errors: the ADO number comes from the SQLSTATE, or from the native code and message where
 // the driver only says HY000 (the SQLite driver: its SQLite result codes); the SQLSTATE and
 // native code stay as the driver gave them.
