@@ -21,7 +21,14 @@ cleanup() {
 }
 trap cleanup EXIT
 if [ -f scripts/pg-test-server.sh ]; then
-  if eval "$(bash scripts/pg-test-server.sh start)"; then PG_STARTED=1; else echo "test: PostgreSQL test server did not start; its tests will be skipped" >&2; fi
+  if eval "$(bash scripts/pg-test-server.sh start)"; then
+    PG_STARTED=1
+  elif [ "${CI:-}" = true ]; then
+    echo "test: the PostgreSQL test server did not start; CI needs it for the ODBC tests" >&2
+    exit 1
+  else
+    echo "test: PostgreSQL test server did not start; its tests will be skipped" >&2
+  fi
 fi
 
 echo "== build (release)"
