@@ -79,6 +79,9 @@ CREATE TABLE ta_configuracion (
   Valor     VARCHAR(255)  COLLATE NOCASE NULL,
   ValorAux  VARCHAR(255)  COLLATE NOCASE NULL
 );
+-- The settings lookup of every transferred row compares the trimmed key
+-- ("WHERE LTRIM(RTRIM(Clave)) ='DIGITOS_CUENTA'"): an index on that expression serves it.
+CREATE INDEX ix_configuracion_clave_recortada ON ta_configuracion (LTRIM(RTRIM(Clave)));
 
 CREATE TABLE ta_usuarios (
   nombre         VARCHAR(30)  COLLATE NOCASE NOT NULL PRIMARY KEY,
