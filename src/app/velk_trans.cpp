@@ -49,106 +49,144 @@ Variant Provincia(ado::Recordset& rs) { return Variant(Util().AjustarTexto(Plano
 
 std::string Texto(ado::Recordset& rs, const char* campo) { return Plano(rs, campo).ToText(); }
 
-TransferResult Transferir(const Transferencia& t, const std::string& codigo, const std::vector<Columna>& extra) {
-  DB_Dll& origen = SharedSource();
-  DB_Dll& zot = DBZot();
+// The state of one row's transfer. The steps below work on the row in hand, so that the
+// step list is built once per transfer and not again for every row of a run.
+struct Fila {
+  const Transferencia* t = nullptr;
+  std::string codigo;
+  std::string clave;
   TransferResult result;
   int16_t digitos = 0;
   std::string codigoDestino;
   ado::Recordset rsOrigen;
   ado::Recordset rsDestino;
-  bool origenVacio = false;
-  bool destinoVacio = false;
   bool usarCodigoDestino = true;
   bool guardado = false;
+};
 
+Fila*& FilaActual() {
+  static Fila* fila = nullptr;
+  return fila;
+}
+
+Fila& F() { return *FilaActual(); }
+
+std::vector<Step> ArmarPasos(const Transferencia& t, const std::vector<Columna>& extra) {
   std::vector<Step> steps;
   // 1. DIGITOS_CUENTA, read again on every call.
-  steps.push_back(Do([&] {
-    digitos = 0;
-    const Variant v = origen.DatosTabla("ta_configuracion", "DIGITOS_CUENTA", "Valor", "Clave", Variant(int16_t{8}), "", true);
-    digitos = Variant(Util().ValorNumerico(v.ToText())).ToInteger();
+  steps.push_back(Do([] {
+    Fila& f = F();
+    f.digitos = 0;
+    const Variant v =
+        SharedSource().DatosTabla("ta_configuracion", "DIGITOS_CUENTA", "Valor", "Clave", Variant(int16_t{8}), "", true);
+    f.digitos = Variant(Util().ValorNumerico(v.ToText())).ToInteger();
   }));
   // 2. The target code: the last `digitos` characters. An empty one is never written.
-  steps.push_back([&] {
-    codigoDestino = digitos > 0 ? text::Right(codigo, digitos) : std::string();
-    result.codigoDestino = codigoDestino;
-    if (!codigoDestino.empty()) return StepResult::Next();
+  steps.push_back([] {
+    Fila& f = F();
+    f.codigoDestino = f.digitos > 0 ? text::Right(f.codigo, f.digitos) : std::string();
+    f.result.codigoDestino = f.codigoDestino;
+    if (!f.codigoDestino.empty()) return StepResult::Next();
     const Error e(err::kInvalidCall,
-                  "El código de destino de \"" + codigo + "\" queda vacío: revise DIGITOS_CUENTA en la configuración. El registro no se graba.",
+                  "El código de destino de \"" + f.codigo +
+                      "\" queda vacío: revise DIGITOS_CUENTA en la configuración. El registro no se graba.",
                   "velk2zot");
-    result.mensaje = e.Description();
-    const int answer = Util().TratarError(e, std::nullopt, t.rutina);
+    f.result.mensaje = e.Description();
+    const int answer = Util().TratarError(e, std::nullopt, f.t->rutina);
     if (answer == answer::kRetry) return StepResult::Goto(0);
-    result.outcome = TransferOutcome::Failed;
+    f.result.outcome = TransferOutcome::Failed;
     return StepResult::Return();
   });
   // 3. The source row.
-  steps.push_back(Do([&] {
-    std::string sql = std::string(t.sqlOrigen) + text::QuoteSql(codigo) + "'";
-    origen.AbrirRecordset(sql, rsOrigen, nullptr, 0, 1, -1, true);
+  steps.push_back(Do([] {
+    Fila& f = F();
+    std::string sql = std::string(f.t->sqlOrigen) + text::QuoteSql(f.codigo) + "'";
+    SharedSource().AbrirRecordset(sql, f.rsOrigen, nullptr, 0, 1, -1, true);
   }));
   // 4. Gone from the view: nothing to write.
-  steps.push_back([&] {
-    origenVacio = rsOrigen.Bof();
-    if (!origenVacio) return StepResult::Next();
-    result.outcome = TransferOutcome::NotFound;
+  steps.push_back([] {
+    Fila& f = F();
+    if (!f.rsOrigen.Bof()) return StepResult::Next();
+    f.result.outcome = TransferOutcome::NotFound;
     return StepResult::Return();
   });
   // 5. The target record.
-  steps.push_back(Do([&] {
-    std::string sql = std::string(t.sqlDestino) + text::QuoteSql(codigoDestino) + "'";
-    zot.AbrirRecordset(sql, rsDestino, &zot.gCnn, 2, 3, -1, true);
+  steps.push_back(Do([] {
+    Fila& f = F();
+    DB_Dll& zot = DBZot();
+    std::string sql = std::string(f.t->sqlDestino) + text::QuoteSql(f.codigoDestino) + "'";
+    zot.AbrirRecordset(sql, f.rsDestino, &zot.gCnn, 2, 3, -1, true);
   }));
   // 6-7. Missing: a new row.
   const std::size_t addNewIndex = steps.size() + 1;
-  steps.push_back([&, addNewIndex] {
-    destinoVacio = rsDestino.Bof();
-    return destinoVacio ? StepResult::Next() : StepResult::Goto(addNewIndex + 1);
-  });
-  steps.push_back(Do([&] { rsDestino.AddNew(); }));
-  auto asignar = [&](const Columna& c) {
-    steps.push_back(Do([&, c] { rsDestino.Fields(c.destino).SetValue(c.valor(rsOrigen)); }));
+  steps.push_back([addNewIndex] { return F().rsDestino.Bof() ? StepResult::Next() : StepResult::Goto(addNewIndex + 1); });
+  steps.push_back(Do([] { F().rsDestino.AddNew(); }));
+  auto asignar = [&steps](const Columna& c) {
+    const Columna* col = &c;
+    steps.push_back(Do([col] {
+      Fila& f = F();
+      f.rsDestino.Fields(col->destino).SetValue(col->valor(f.rsOrigen));
+    }));
   };
-  steps.push_back(Do([&] { rsDestino.Fields("CODIGO").SetValue(Variant(codigoDestino)); }));
+  steps.push_back(Do([] { F().rsDestino.Fields("CODIGO").SetValue(Variant(F().codigoDestino)); }));
   for (const Columna& c : t.antes) asignar(c);
   if (t.conCodigoVelk) {
-    steps.push_back(Do([&] {
-      usarCodigoDestino = true;
-      const ado::Field f = rsOrigen.Fields("CodigoOpcional");
-      usarCodigoDestino = f.Value().IsNull() || text::Trim(Util().ValorCampo(f).ToText()).empty();
+    steps.push_back(Do([] {
+      Fila& f = F();
+      f.usarCodigoDestino = true;
+      const ado::Field campo = f.rsOrigen.Fields("CodigoOpcional");
+      f.usarCodigoDestino = campo.Value().IsNull() || text::Trim(Util().ValorCampo(campo).ToText()).empty();
     }));
-    steps.push_back(Do([&] {
-      if (usarCodigoDestino) {
-        rsDestino.Fields("Codigo_Velk").SetValue(Variant(text::Trim(codigoDestino)));
+    steps.push_back(Do([] {
+      Fila& f = F();
+      if (f.usarCodigoDestino) {
+        f.rsDestino.Fields("Codigo_Velk").SetValue(Variant(text::Trim(f.codigoDestino)));
       } else {
-        rsDestino.Fields("Codigo_Velk").SetValue(Plano(rsOrigen, "CodigoOpcional"));
+        f.rsDestino.Fields("Codigo_Velk").SetValue(Plano(f.rsOrigen, "CodigoOpcional"));
       }
     }));
   }
   for (const Columna& c : t.despues) asignar(c);
   for (const Columna& c : extra) asignar(c);
   // 10. Save: committed at once.
-  steps.push_back(Do([&] {
-    rsDestino.Update();
-    guardado = true;
-    switch (rsDestino.LastUpdate()) {
-      case ado::UpdateKind::Inserted: result.outcome = TransferOutcome::Inserted; break;
-      case ado::UpdateKind::Updated: result.outcome = TransferOutcome::Updated; break;
-      default: result.outcome = TransferOutcome::Unchanged; break;
+  steps.push_back(Do([] {
+    Fila& f = F();
+    f.rsDestino.Update();
+    f.guardado = true;
+    switch (f.rsDestino.LastUpdate()) {
+      case ado::UpdateKind::Inserted: f.result.outcome = TransferOutcome::Inserted; break;
+      case ado::UpdateKind::Updated: f.result.outcome = TransferOutcome::Updated; break;
+      default: f.result.outcome = TransferOutcome::Unchanged; break;
     }
   }));
   // 11. Close the target.
-  steps.push_back(Do([&] { zot.CierraRecordset(rsDestino); }));
+  steps.push_back(Do([] { DBZot().CierraRecordset(F().rsDestino); }));
+  return steps;
+}
+
+TransferResult Transferir(const Transferencia& t, const std::vector<Step>& steps, const std::string& codigo,
+                          const std::string& clave) {
+  Fila fila;
+  fila.t = &t;
+  fila.codigo = codigo;
+  fila.clave = clave;
+  // An error report is a modal dialog: keep the row of an outer call, should one be in hand.
+  Fila* const outer = FilaActual();
+  FilaActual() = &fila;
+  struct Restore {
+    Fila* outer;
+    ~Restore() { FilaActual() = outer; }
+  } restore{outer};
 
   int reportados = 0;
   RunSteps(steps, [&](const Error& e) {
     ++reportados;
-    result.mensaje = "Error " + std::to_string(e.Number()) + ": " + e.Description();
+    fila.result.mensaje = "Error " + std::to_string(e.Number()) + ": " + e.Description();
     return Util().TratarError(e, std::nullopt, t.rutina);
   });
-  if (!guardado && result.outcome != TransferOutcome::NotFound) result.outcome = TransferOutcome::Failed;
-  if (guardado && reportados > 0) result.outcome = TransferOutcome::Failed;
+  TransferResult& result = fila.result;
+  if (!fila.guardado && result.outcome != TransferOutcome::NotFound) result.outcome = TransferOutcome::Failed;
+  if (fila.guardado && reportados > 0) result.outcome = TransferOutcome::Failed;
   return result;
 }
 
@@ -258,12 +296,17 @@ void ConectarZot() {
 }
 
 TransferResult AltaCliente(const std::string& codigo, const std::string& clave) {
-  const std::vector<Columna> extra = {
-      {"Clave", [clave](ado::Recordset&) { return Variant(clave); }},
+  static const std::vector<Columna> extra = {
+      {"Clave", [](ado::Recordset&) { return Variant(F().clave); }},
   };
-  return Transferir(Clientes(), codigo, extra);
+  static const std::vector<Step> pasos = ArmarPasos(Clientes(), extra);
+  return Transferir(Clientes(), pasos, codigo, clave);
 }
 
-TransferResult AltaProveedor(const std::string& codigo) { return Transferir(Proveedores(), codigo, {}); }
+TransferResult AltaProveedor(const std::string& codigo) {
+  static const std::vector<Columna> sinExtra;
+  static const std::vector<Step> pasos = ArmarPasos(Proveedores(), sinExtra);
+  return Transferir(Proveedores(), pasos, codigo, "");
+}
 
 }  // namespace vz

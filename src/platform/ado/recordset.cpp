@@ -70,7 +70,10 @@ void Recordset::Open(const std::string& source, Connection& connection, int curs
   rows_.clear();
   connection.Guard([&] {
     std::vector<Variant> row;
-    while (cursor->Next(row)) rows_.push_back(row);
+    while (cursor->Next(row)) {
+      rows_.push_back(std::move(row));
+      row = std::vector<Variant>();
+    }
   });
   streaming_ = false;
   pos_ = 0;
