@@ -105,6 +105,7 @@ void Connection::Open(const std::string& connectionString, const std::string& us
     }
     engine->SetCommandTimeout(commandTimeout_);
     engine_ = std::move(engine);
+    rewritten_.clear();
     catalog_ = catalog;
     connectionString_ = connectionString;
   } catch (const Error& e) {
@@ -119,6 +120,7 @@ void Connection::OpenWithEngine(const std::string& connectionString, std::shared
   if (engine_) throw Error(3705, "Operation is not allowed when the object is open.", kSource);
   engine->SetCommandTimeout(commandTimeout_);
   engine_ = std::move(engine);
+  rewritten_.clear();
   catalog_ = catalog;
   connectionString_ = connectionString;
 }
@@ -147,7 +149,18 @@ Engine& Connection::GetEngine() {
 
 Dialect Connection::SqlDialect() const { return engine_ ? engine_->SqlDialect() : Dialect::SqlServer; }
 
-std::string Connection::Rewrite(const std::string& sql) const { return RewriteSql(sql, SqlDialect()); }
+std::string Connection::Rewrite(const std::string& sql) const {
+  const Dialect dialect = SqlDialect();
+  if (dialect != Dialect::SQLite && dialect != Dialect::PostgreSQL) return sql;
+  // The same texts come back row after row (the settings lookup of every transfer).
+  if (auto it = rewritten_.find(sql); it != rewritten_.end()) return it->second;
+  std::string out = RewriteSql(sql, dialect);
+  if (out != sql) {
+    if (rewritten_.size() >= 256) rewritten_.clear();
+    rewritten_.emplace(sql, out);
+  }
+  return out;
+}
 
 std::unique_ptr<Recordset> Connection::Execute(const std::string& sql, int64_t* recordsAffected, int) {
   return Guard([&]() -> std::unique_ptr<Recordset> {

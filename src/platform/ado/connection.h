@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ado/engine.h"
@@ -78,7 +79,7 @@ class Connection {
   std::shared_ptr<Engine> SharedEngine() const { return engine_; }
   Dialect SqlDialect() const;
   // The text that reaches the engine for the system's SQL text `sql`.
-  std::string Rewrite(const std::string& sql) const;
+  std::string Rewrite(const std::string& sql) const;  // remembers recent texts
   // The database name a catalog restriction must match (file stem, or the database).
   const std::string& CatalogName() const { return catalog_; }
 
@@ -91,6 +92,7 @@ class Connection {
   void TakeEngineWarnings();
 
   std::shared_ptr<Engine> engine_;
+  mutable std::unordered_map<std::string, std::string> rewritten_;  // texts the rewrite changed
   std::string connectionString_;
   std::string catalog_;
   int commandTimeout_ = 30;

@@ -226,8 +226,11 @@ const ColumnInfo& Recordset::Column(int index) const {
 }
 
 int Recordset::FieldIndex(const std::string& name) const {
+  // Letter case folds within the same UTF-8 length, so names of another length never match;
+  // the transfers look up some forty names per row.
   for (std::size_t i = 0; i < columns_.size(); ++i)
-    if (text::EqualsNoCase(columns_[i].name, name)) return static_cast<int>(i);
+    if (columns_[i].name.size() == name.size() && text::EqualsNoCase(columns_[i].name, name))
+      return static_cast<int>(i);
   return -1;
 }
 
