@@ -21,6 +21,7 @@
 
 #include "platform/ado/connection.h"
 #include "platform/ado/dialect.h"
+#include "platform/ado/literals.h"
 #include "platform/basic/error.h"
 #include "platform/basic/text.h"
 
@@ -578,53 +579,6 @@ bool BeyondUcs2(const std::string& s) {
   for (unsigned char c : s)
     if (c >= 0xF0) return true;  // the lead byte of a 4-byte UTF-8 sequence
   return false;
-}
-
-// Turns the single-quoted literals of one statement into "?" parameters. False when the
-// text has parameters of its own or a literal that does not end.
-bool LiftLiterals(const std::string& sql, std::string& shape, std::vector<Variant>& params) {
-  shape.clear();
-  std::size_t i = 0;
-  while (i < sql.size()) {
-    const char c = sql[i];
-    if (c == '"' || c == '[' || c == '`') {
-      const char close = c == '[' ? ']' : c;
-      std::size_t j = sql.find(close, i + 1);
-      j = j == std::string::npos ? sql.size() : j + 1;
-      shape.append(sql, i, j - i);
-      i = j;
-      continue;
-    }
-    if (c == '\'') {
-      std::string value;
-      std::size_t j = i + 1;
-      bool closed = false;
-      while (j < sql.size()) {
-        if (sql[j] == '\'') {
-          if (j + 1 < sql.size() && sql[j + 1] == '\'') {
-            value += '\'';
-            j += 2;
-            continue;
-          }
-          closed = true;
-          ++j;
-          break;
-        }
-        value += sql[j++];
-      }
-      if (!closed) return false;
-      shape += '?';
-      params.emplace_back(std::move(value));
-      i = j;
-      continue;
-    }
-    if (c == '?') return false;
-    if ((c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') || (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*'))
-      return false;
-    shape += c;
-    ++i;
-  }
-  return true;
 }
 
 // ---------------------------------------------------------------------------------------
