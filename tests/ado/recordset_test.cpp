@@ -392,6 +392,46 @@ TEST_P(UpdateContract, NothingAssignedWritesNothingButEqualValuesAreWritten) {
   }
 }
 
+// What the transfers write often comes in another type than the column's: the update is
+// "unchanged" when every column would keep its value, whatever the text forms.
+TEST_P(UpdateContract, ValuesOfAnotherTypeThatTheColumnAlreadyHoldsAreUnchanged) {
+  const std::string yes = Types().boolean == "BOOLEAN" ? "true" : "1";
+  const std::string reset = "UPDATE fichas SET corto = 1, activo = " + yes +
+                            ", dto = 5.00, importe = 1234.5, fijo = 'ab', nombre = 'Ana' WHERE id = 1";
+  Setup("CREATE TABLE fichas (id INTEGER PRIMARY KEY, corto SMALLINT, activo " + Types().boolean +
+        ", dto DECIMAL(5,2), importe " + Types().money + ", fijo CHAR(5), nombre VARCHAR(10));"
+        "INSERT INTO fichas (id) VALUES (1);" + reset);
+  Connection c;
+  Open(c);
+  struct Case {
+    const char* column;
+    Variant same;   // the value the column holds, in another type or form
+    Variant other;  // a value that changes it
+  };
+  const std::vector<Case> cases = {
+      {"corto", Variant(true), Variant(false)},
+      {"corto", Variant(1.0), Variant(2.0)},
+      {"activo", Variant(true), Variant(false)},
+      {"dto", Variant(int16_t{5}), Variant(5.01)},
+      {"dto", Variant(Currency{50000}), Variant(Currency{50100})},
+      {"importe", Variant(1234.5), Variant(1234.25)},
+      {"importe", Variant(Currency{12345000}), Variant(int32_t{1234})},
+      {"fijo", Variant("ab"), Variant("ab c")},
+      {"nombre", Variant("Ana"), Variant("ana")},
+  };
+  for (const Case& k : cases) {
+    for (const bool same : {true, false}) {
+      const Variant& v = same ? k.same : k.other;
+      SCOPED_TRACE(std::string(k.column) + " = " + v.Describe());
+      auto rs = OpenRs(c, "Select * from fichas where id = 1", cursor::kDynamic, lock::kOptimistic);
+      rs->Fields(k.column) = v;
+      rs->Update();
+      EXPECT_EQ(rs->LastUpdate(), same ? UpdateKind::Unchanged : UpdateKind::Updated);
+      Setup(reset);
+    }
+  }
+}
+
 TEST_P(UpdateContract, TableWithoutKeyUpdatesOneRowByItsValues) {
   Setup("CREATE TABLE notas (texto VARCHAR(10), n INTEGER);"
         "INSERT INTO notas VALUES ('a', 1); INSERT INTO notas VALUES ('a', 1); INSERT INTO notas VALUES ('b', 1);"

@@ -1,6 +1,7 @@
 #include "platform/ado/recordset.h"
 
 #include "platform/ado/connection.h"
+#include "platform/ado/stored_value.h"
 #include "platform/basic/text.h"
 
 namespace vz::ado {
@@ -362,7 +363,7 @@ void Recordset::WritePendingEdit() {
   bool anyChanged = false;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     if (!dirty_[i]) continue;
-    changed[i] = !edit_[i].Equals(row[i]);
+    changed[i] = !SameStoredValue(edit_[i], row[i], columns_[i].type);
     anyChanged = anyChanged || changed[i];
     w.setColumns.push_back(baseName(i));
     w.setValues.push_back(edit_[i]);

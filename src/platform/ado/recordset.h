@@ -17,7 +17,8 @@
 // were changed by someone else, or that vanished, since it was read fails with
 // -2147217864 and changes nothing. Every assigned column is written, even with the value
 // it had (a trigger sees the update, as with ADO); LastUpdate() says Unchanged when no
-// assigned value differed from the row's (numbers compare as numbers).
+// assigned value would change what its column holds (compared by value in the column's
+// type, see stored_value.h: 5.00 equals 5, True equals 1 in a number column).
 // Moving, AddNew and GetRows save a pending edit first, as ADO does; Close and
 // CancelUpdate drop it. Failures of writes are also recorded in the connection's Errors.
 //

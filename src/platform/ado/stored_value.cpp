@@ -1,0 +1,110 @@
+#include "platform/ado/stored_value.h"
+
+#include <cmath>
+#include <optional>
+
+#include "platform/ado/types.h"
+#include "platform/basic/error.h"
+#include "platform/basic/text.h"
+
+namespace vz::ado {
+namespace {
+
+bool IsNumberColumn(int t) {
+  switch (t) {
+    case type::kTinyInt:
+    case type::kSmallInt:
+    case type::kInteger:
+    case type::kBigInt:
+    case type::kSingle:
+    case type::kDouble:
+    case type::kCurrency:
+    case type::kDecimal:
+    case type::kNumeric: return true;
+    default: return false;
+  }
+}
+
+bool IsDateColumn(int t) { return t == type::kDate || t == type::kDBDate || t == type::kDBTime || t == type::kDBTimeStamp; }
+
+bool IsTextColumn(int t) {
+  return t == type::kChar || t == type::kVarChar || t == type::kLongVarChar || t == type::kWChar ||
+         t == type::kVarWChar || t == type::kLongVarWChar || t == type::kBSTR;
+}
+
+bool IsFixedWidth(int t) { return t == type::kChar || t == type::kWChar; }
+
+// A value as the number a number column would hold; nothing when it is none.
+std::optional<Variant> AsNumber(const Variant& v) {
+  switch (v.Type()) {
+    case VarType::Integer:
+    case VarType::Long:
+    case VarType::Double:
+    case VarType::Currency: return v;
+    case VarType::Boolean: return Variant(static_cast<int16_t>(v.ToBool() ? 1 : 0));
+    case VarType::String: {
+      double d = 0;
+      if (!ParseNumber(v.AsString(), d) || !std::isfinite(d)) return std::nullopt;
+      return Variant(d);
+    }
+    default: return std::nullopt;
+  }
+}
+
+std::optional<bool> AsBool(const Variant& v) {
+  if (v.IsNull() || v.IsEmpty() || v.Type() == VarType::Date) return std::nullopt;
+  try {
+    return v.ToBool();
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+// Seconds since the date origin, rounded as the engines store a date.
+std::optional<int64_t> AsSeconds(const Variant& v) {
+  Date d;
+  if (v.Type() == VarType::Date) {
+    d = v.ToDate();
+  } else if (v.Type() != VarType::String || !ParseDate(v.AsString(), d)) {
+    return std::nullopt;
+  }
+  return std::llround(d.serial * 86400.0);
+}
+
+std::optional<std::string> AsText(const Variant& v) {
+  if (v.Type() == VarType::String) return v.AsString();
+  if (v.IsNumeric()) return v.ToText();
+  return std::nullopt;
+}
+
+std::string TrimRight(const std::string& s) {
+  const std::size_t end = s.find_last_not_of(' ');
+  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+}  // namespace
+
+bool SameStoredValue(const Variant& value, const Variant& stored, int columnType) {
+  const bool valueNull = value.IsNull() || value.IsEmpty();
+  const bool storedNull = stored.IsNull() || stored.IsEmpty();
+  if (valueNull || storedNull) return valueNull && storedNull;
+  if (IsNumberColumn(columnType)) {
+    const std::optional<Variant> a = AsNumber(value), b = AsNumber(stored);
+    if (a && b) {
+      if (columnType == type::kSingle) return static_cast<float>(a->ToDouble()) == static_cast<float>(b->ToDouble());
+      return a->Equals(*b);
+    }
+  } else if (columnType == type::kBoolean) {
+    const std::optional<bool> a = AsBool(value), b = AsBool(stored);
+    if (a && b) return *a == *b;
+  } else if (IsDateColumn(columnType)) {
+    const std::optional<int64_t> a = AsSeconds(value), b = AsSeconds(stored);
+    if (a && b) return *a == *b;
+  } else if (IsTextColumn(columnType)) {
+    const std::optional<std::string> a = AsText(value), b = AsText(stored);
+    if (a && b) return IsFixedWidth(columnType) ? TrimRight(*a) == TrimRight(*b) : *a == *b;
+  }
+  return value.Equals(stored);
+}
+
+}  // namespace vz::ado

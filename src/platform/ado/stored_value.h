@@ -1,0 +1,25 @@
+// Whether a write would change what a column holds: values compared by what they are in
+// the column's type, never by their text forms.
+//
+// SameStoredValue(value, stored, columnType) is true when writing `value` into a column of
+// ADO type `columnType` that now holds `stored` would leave the same value there:
+// - Null and Empty are alike (both write NULL) and differ from every other value;
+// - number columns (integers, decimals, money, floating point): both sides as numbers, a
+//   Boolean as 1 or 0 and a number text as its number (5.00 equals 5, a money amount
+//   equals the same decimal, True equals 1); a single-precision column compares at its
+//   own precision;
+// - Boolean columns: both sides as truth values (1, -1 and True alike);
+// - date and time columns: both sides as dates to the second, a date text as its date;
+// - text columns: the exact text, blanks after the text ignored for fixed-width columns
+//   (CHAR pads); a number written into a text column as its plain decimal form;
+// - other types, and values that do not convert: same type and value (Variant::Equals).
+// A false answer only ever costs a write that changes nothing.
+#pragma once
+
+#include "platform/basic/variant.h"
+
+namespace vz::ado {
+
+bool SameStoredValue(const Variant& value, const Variant& stored, int columnType);
+
+}  // namespace vz::ado
