@@ -8,8 +8,9 @@
 // digits) and DIGITOS_CUENTA is that width, so every target code is the whole source code.
 // The ZOT_ keys point at the ZOT file, by the path given.
 //
-// Both files are created in WAL mode (the engine would otherwise switch them on first
-// open) and appear under their final name only when complete.
+// Both files are created in WAL mode (the program never changes the journal mode of a
+// file it opens, so the demo's own files choose it here) and appear under their final
+// name only when complete.
 #pragma once
 
 #include <string>

@@ -20,6 +20,8 @@ void Form1::SetCommand1Enabled(bool enabled) {
 
 void Form1::Form_Load() {
   MsgBox("Ingrese a la base del VELK, esta se conectará automaticamente al ZOT segun configuracion", 0, "");
+  // The synchronisation only reads the VELK database: it is opened for reading only.
+  SharedSource().gCnn.Mode = ado::mode::kRead;
   std::string connString;
   IniciaSistema("", connString);
   ConectarZot();

@@ -4,7 +4,8 @@
 //
 // Form_Load: the start-up message, IniciaSistema (which ends the program by throwing
 // ProgramEnd when the source cannot be opened), ConectarZot, and the warning when the
-// target is not connected.
+// target is not connected. The synchronisation only reads the source: the shared source
+// connection is opened for reading only.
 // Command1_Click: every client of vt_clientes to AltaCliente, then every supplier of
 // vt_proveedores to AltaProveedor; Label1 shows code and name after each row; the run
 // yields to the window system after every row; then "finalizado". An error of the run

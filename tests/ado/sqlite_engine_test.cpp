@@ -89,11 +89,52 @@ TEST_F(SqliteEngineTest, FileThatIsNoDatabaseIsAnOpenError) {
   EXPECT_EQ(test::ReadFile(path), std::string(4096, 'x') + "this is not a database\n");
 }
 
-TEST_F(SqliteEngineTest, OpenTurnsOnWriteAheadLogging) {
-  const std::string path = NewDb("wal.db");
-  Connection c;
-  c.Open(test::SqliteConnString(path));
-  EXPECT_EQ(test::QueryOne(path, "PRAGMA journal_mode"), "wal");
+// Opening, reading and writing leave the file's journal mode (the one a file keeps: a
+// rollback journal or WAL) as its owner chose it.
+TEST_F(SqliteEngineTest, OpenKeepsTheFilesJournalMode) {
+  for (const char* mode : {"delete", "wal"}) {
+    const std::string path = NewDb(std::string(mode) + ".db");
+    test::RunSqlite(path, std::string("PRAGMA journal_mode=") + mode);
+    {
+      Connection c;
+      c.Open(test::SqliteConnString(path));
+      c.Execute("INSERT INTO t (nombre) VALUES ('x')");
+      c.Execute("SELECT COUNT(*) FROM t");
+    }
+    EXPECT_EQ(test::QueryOne(path, "PRAGMA journal_mode"), mode);
+    EXPECT_EQ(test::QueryOne(path, "SELECT COUNT(*) FROM t"), "1");
+  }
+}
+
+// A read-only connection reads, refuses writes with the permission number, and leaves the
+// file byte for byte: no journal beside it, and on a WAL file only the empty -wal and the
+// -shm index that every reader of such a file uses.
+TEST_F(SqliteEngineTest, ReadOnlyModeNeverWritesTheFile) {
+  for (const char* journal : {"delete", "wal"}) {
+    const std::string path = NewDb(std::string("ro-") + journal + ".db");
+    test::RunSqlite(path, std::string("PRAGMA journal_mode=") + journal + "; INSERT INTO t (nombre) VALUES ('uno')");
+    const std::string before = test::ReadFile(path);
+    {
+      Connection c;
+      c.Mode = mode::kRead;
+      c.Open(test::SqliteConnString(path));
+      auto rs = c.Execute("SELECT nombre FROM t");
+      EXPECT_EQ(rs->Fields(0).Value().ToText(), "uno");
+      const Error e = ErrorOf([&] { c.Execute("INSERT INTO t (nombre) VALUES ('dos')"); });
+      EXPECT_EQ(e.Number(), err::kPermission) << e.Description();
+      Recordset w;
+      w.Open("SELECT * FROM t", c, cursor::kDynamic, lock::kOptimistic);
+      w.Fields("nombre").SetValue(Variant("otro"));
+      EXPECT_EQ(ErrorOf([&] { w.Update(); }).Number(), err::kPermission);
+      w.CancelUpdate();
+    }
+    EXPECT_EQ(test::ReadFile(path) == before, true) << journal;
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    if (std::filesystem::exists(path + "-wal")) {
+      EXPECT_EQ(std::filesystem::file_size(path + "-wal"), 0u);
+    }
+    EXPECT_EQ(test::QueryOne(path, "PRAGMA journal_mode"), journal);
+  }
 }
 
 TEST_F(SqliteEngineTest, WriteLockedByAnotherConnectionTimesOut) {

@@ -94,14 +94,20 @@ void Connection::Open(const std::string& connectionString, const std::string& us
     const std::string provider = ConnectionValue(items, "Provider");
     std::shared_ptr<Engine> engine;
     std::string catalog;
+    const bool readOnly = Mode == mode::kRead;
+    const SqliteOpenMode sqliteMode = readOnly ? SqliteOpenMode::kReadOnly : SqliteOpenMode::kReadWrite;
     if (text::EqualsNoCase(server, "(sqlite)")) {
       catalog = ConnectionValue(items, "Database");
-      engine = OpenSqliteEngine(catalog);
+      engine = OpenSqliteEngine(catalog, sqliteMode);
     } else if (text::EqualsNoCase(provider, "SQLite")) {
       catalog = ConnectionValue(items, "Data Source");
-      engine = OpenSqliteEngine(catalog);
+      engine = OpenSqliteEngine(catalog, sqliteMode);
     } else {
       engine = OpenOdbcEngine(connectionString, user, password, catalog);
+      if (readOnly && engine->SqlDialect() == Dialect::PostgreSQL) {
+        int64_t affected = 0;
+        engine->Execute("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", &affected);
+      }
     }
     engine->SetCommandTimeout(commandTimeout_);
     engine_ = std::move(engine);

@@ -8,6 +8,10 @@
 // - Any other SQL Server or Oracle string: the ODBC engine.
 // A database file that does not exist is an error naming the file (SQLite itself would
 // create an empty one).
+// Mode, set before Open, as in ADO: mode::kRead opens for reading only where the engine
+// can (SQLite: a read-only open that never writes the file; PostgreSQL: every transaction
+// of the session read-only); writes then fail with the permission number. Any other value
+// opens for reading and writing.
 //
 // Every failed call raises vz::Error and leaves its provider errors in Errors(); a call
 // that succeeds clears them (an engine may leave warnings there after a success).
@@ -52,6 +56,7 @@ class Connection {
   void SetConnectionString(const std::string& s) { connectionString_ = s; }
 
   int CursorLocation = 2;       // 2 server-side, 3 client-side (no effect on our engines)
+  int Mode = mode::kUnknown;    // mode::kRead: read only (takes effect at Open)
   int IsolationLevel = 4096;    // accepted; the SQLite engine always serialises
   std::string DefaultDatabase;  // accepted; selects nothing on SQLite
 

@@ -762,7 +762,56 @@ void StmtLease::Release() {
 
 }  // namespace
 
-std::shared_ptr<Engine> OpenSqliteEngine(const std::string& path) {
+namespace {
+
+[[noreturn]] void RaiseOpen(const std::string& path, const std::string& why, int code) {
+  ErrorInfo info;
+  info.number = err::kUnspecified;
+  info.description = "No se pudo abrir la base de datos \"" + path + "\": " + why;
+  info.source = kSource;
+  info.sqlState = "08001";
+  info.nativeError = code;
+  throw Error(std::move(info));
+}
+
+// "file:" URI of a path, for the immutable read-only open.
+std::string FileUri(const std::string& path) {
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+      uri += fmt::format("%{:02X}", c);
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// Opens the file and reads its journal mode (which also proves it is a database).
+// Returns the open handle; `mode` gets the journal mode, or stays empty with `code` set
+// to SQLite's error when the first read failed (the handle is still returned, to be
+// closed by the caller).
+sqlite3* OpenAndReadMode(const std::string& name, int flags, std::string& mode, int& code, std::string& why) {
+  sqlite3* db = nullptr;
+  code = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (code != SQLITE_OK) {
+    why = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    return db;
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+    mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  }
+  code = sqlite3_extended_errcode(db);
+  why = sqlite3_errmsg(db);
+  sqlite3_finalize(st);
+  return db;
+}
+
+}  // namespace
+
+std::shared_ptr<Engine> OpenSqliteEngine(const std::string& path, SqliteOpenMode openMode) {
   struct stat sb {};
   if (path.empty() || ::stat(path.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode)) {
     ErrorInfo info;
@@ -773,40 +822,29 @@ std::shared_ptr<Engine> OpenSqliteEngine(const std::string& path) {
     info.nativeError = SQLITE_CANTOPEN;
     throw Error(std::move(info));
   }
-  sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  const bool readOnly = openMode == SqliteOpenMode::kReadOnly;
+  std::string mode, why;
+  int code = SQLITE_OK;
+  sqlite3* db = OpenAndReadMode(path, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, mode, code, why);
+  if (mode.empty() && readOnly && (code == SQLITE_READONLY_DIRECTORY || code == SQLITE_READONLY_CANTINIT)) {
+    // A WAL file in a folder this process cannot write, with no -wal or -shm file beside
+    // it (no connection is open on it): read as it stands.
     sqlite3_close_v2(db);
-    ErrorInfo info;
-    info.number = err::kUnspecified;
-    info.description = "No se pudo abrir la base de datos \"" + path + "\": " + msg;
-    info.source = kSource;
-    info.sqlState = "08001";
-    info.nativeError = rc;
-    throw Error(std::move(info));
+    db = OpenAndReadMode(FileUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, mode, code, why);
   }
-  sqlite3_extended_result_codes(db, 1);
+  if (mode.empty()) {
+    sqlite3_close_v2(db);
+    RaiseOpen(path, why, code);
+  }
   auto engine = std::make_shared<SqliteEngine>(db);
   engine->SetCommandTimeout(30);
-  // Check that this is a database at all, and choose the journal.
-  sqlite3_stmt* st = nullptr;
-  int prc = sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
-  std::string mode;
-  if (prc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-  prc = sqlite3_errcode(db);
-  sqlite3_finalize(st);
-  if (mode.empty()) {
-    ErrorInfo info;
-    info.number = err::kUnspecified;
-    info.description = "No se pudo abrir la base de datos \"" + path + "\": " + sqlite3_errmsg(db);
-    info.source = kSource;
-    info.sqlState = "08001";
-    info.nativeError = prc;
-    throw Error(std::move(info));
-  }
-  if (text::UCase(mode) != "WAL") sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  // Settings of this connection only; the file's own (journal mode, page size) are left
+  // as they are. Under WAL, NORMAL loses no committed row on a program crash (a power cut
+  // may lose the last ones, which the next run writes again); in the rollback-journal
+  // modes it could damage the file on a power cut, so the file's default stays.
+  if (text::UCase(mode) == "WAL") sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);  // 8 MiB
+  sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
   return engine;
 }
 

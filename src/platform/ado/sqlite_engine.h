@@ -1,9 +1,12 @@
 // The embedded engine: one SQLite database file.
 //
-// Opening: the file must exist (SQLite would create an empty one). The engine turns on
-// WAL journaling with synchronous=NORMAL when the file is not in WAL mode yet: a program
-// crash loses nothing that was committed, a power cut may lose the last commits (the next
-// run rewrites them), and readers never block the one writer.
+// Opening: the file must exist (SQLite would create an empty one). Opening never changes
+// the file's persistent settings: its journal mode stays what its owner chose. What the
+// connection sets is its own: an 8 MiB page cache, temporary tables in memory, and, on a
+// file in WAL mode, synchronous=NORMAL (a program crash loses nothing committed).
+// Read-only opens never write the file (nor create a journal beside it); a WAL file in a
+// folder this process cannot write, with no -wal or -shm file there, is read as it stands
+// (SQLite's "immutable" open: a writer that starts meanwhile is not seen).
 //
 // Statements: the text is prepared once and kept. Single-quoted literals of SELECT,
 // INSERT, UPDATE and DELETE statements that stand for values are lifted into bound
@@ -38,8 +41,10 @@
 
 namespace vz::ado {
 
+enum class SqliteOpenMode { kReadWrite, kReadOnly };
+
 // REQUIRES: `path` names an existing SQLite file. Raises vz::Error (SQLSTATE 08001) when
 // it does not exist or cannot be opened.
-std::shared_ptr<Engine> OpenSqliteEngine(const std::string& path);
+std::shared_ptr<Engine> OpenSqliteEngine(const std::string& path, SqliteOpenMode mode = SqliteOpenMode::kReadWrite);
 
 }  // namespace vz::ado

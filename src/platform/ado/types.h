@@ -21,6 +21,10 @@ constexpr int kForwardOnly = 0, kKeyset = 1, kDynamic = 2, kStatic = 3;
 namespace lock {
 constexpr int kReadOnly = 1, kPessimistic = 2, kOptimistic = 3, kBatchOptimistic = 4;
 }
+// Connection modes (Connection::Mode); only reading is told apart.
+namespace mode {
+constexpr int kUnknown = 0, kRead = 1, kWrite = 2, kReadWrite = 3;
+}
 namespace state {
 constexpr int kClosed = 0, kOpen = 1;
 }
