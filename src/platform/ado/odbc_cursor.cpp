@@ -1,0 +1,65 @@
+#include "platform/ado/odbc_cursor.h"
+
+#include <sqlext.h>
+
+#include "platform/ado/odbc_engine_impl.h"
+
+namespace vz::ado::odbc {
+
+OdbcCursor::OdbcCursor(OdbcEngine* engine, StmtHandle stmt, std::vector<ColumnInfo> columns, std::vector<ColumnPlan> plans)
+    : engine_(engine), stmt_(std::move(stmt)), columns_(std::move(columns)), plans_(std::move(plans)) {}
+
+OdbcCursor::~OdbcCursor() {
+  if (engine_) engine_->Forget(this);
+}
+
+void OdbcCursor::Finish() {
+  if (stmt_) {
+    SQLCloseCursor(stmt_.get());
+    stmt_.reset();
+  }
+  if (engine_) engine_->Forget(this);
+  done_ = true;
+}
+
+void OdbcCursor::Abandon() {
+  Finish();
+  spilled_.clear();
+  engine_ = nullptr;
+}
+
+void OdbcCursor::Spill() {
+  if (!stmt_) return;
+  std::vector<Variant> row;
+  while (!done_ && FetchInto(row)) spilled_.push_back(row);
+  Finish();
+}
+
+bool OdbcCursor::Next(std::vector<Variant>& row) {
+  if (!spilled_.empty()) {
+    row = std::move(spilled_.front());
+    spilled_.pop_front();
+    return true;
+  }
+  if (done_ || !stmt_) return false;
+  return FetchInto(row);
+}
+
+bool OdbcCursor::FetchInto(std::vector<Variant>& row) {
+  SQLHSTMT st = stmt_.get();
+  const SQLRETURN rc = SQLFetch(st);
+  if (rc == SQL_NO_DATA) {
+    Finish();
+    return false;
+  }
+  if (!SQL_SUCCEEDED(rc)) engine_->Raise(SQL_HANDLE_STMT, st);
+  row.resize(columns_.size());
+  const std::function<void(SQLRETURN)> check = [&](SQLRETURN r) {
+    if (!SQL_SUCCEEDED(r)) engine_->Raise(SQL_HANDLE_STMT, st);
+  };
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    ReadValue(st, static_cast<SQLUSMALLINT>(i + 1), plans_[i], columns_[i].type, row[i], check);
+  return true;
+}
+
+}  // namespace vz::ado::odbc

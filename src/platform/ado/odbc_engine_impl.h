@@ -1,0 +1,157 @@
+// The ODBC engine's connection object (internal). Its members live in three files:
+// odbc_engine.cpp (connecting, running statements, transactions, diagnostics),
+// odbc_catalog.cpp (tables, columns, primary keys, name resolution) and odbc_writes.cpp
+// (the row writes of updatable recordsets and their bound parameters).
+#pragma once
+
+#include <sql.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/ado/engine.h"
+#include "platform/ado/odbc_cursor.h"
+#include "platform/ado/odbc_diagnostics.h"
+#include "platform/ado/odbc_handles.h"
+
+namespace vz::ado::odbc {
+
+struct TableName {
+  std::string catalog;
+  std::string schema;
+  std::string name;
+  bool found = false;
+};
+
+class OdbcEngine : public Engine {
+ public:
+  OdbcEngine(std::shared_ptr<EnvHandle> env, SQLHDBC dbc, std::string password, int maxActive);
+  ~OdbcEngine() override;
+
+  Dialect SqlDialect() const override { return dialect_; }
+  std::string DbmsName() const override { return dbmsName_; }
+
+  std::unique_ptr<Cursor> Execute(const std::string& sql, int64_t* affected) override;
+
+  void BeginTrans() override;
+  void CommitTrans() override { EndTransaction(SQL_COMMIT); }
+  void RollbackTrans() override { EndTransaction(SQL_ROLLBACK); }
+  bool InTransaction() const override { return inTransaction_; }
+
+  void SetCommandTimeout(int seconds) override { commandTimeout_ = seconds < 0 ? 0 : seconds; }
+
+  std::unique_ptr<Cursor> Tables() override;
+  std::unique_ptr<Cursor> Columns(const std::string& catalog, const std::string& schema, const std::string& table,
+                                  const std::string& column) override;
+  std::vector<std::string> PrimaryKey(const std::string& table) override;
+
+  std::vector<Variant> InsertRow(const RowWrite& row) override;
+  int64_t UpdateRow(const RowWrite& row) override;
+
+  std::vector<ErrorInfo> TakeWarnings() override { return std::exchange(warnings_, {}); }
+
+  // Used by the cursors.
+  // Raises the handle's diagnostics as a vz::Error (number from the SQLSTATE, password
+  // scrubbed).
+  [[noreturn]] void Raise(SQLSMALLINT type, SQLHANDLE h) const;
+
+  void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h) const {
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) Raise(type, h);
+  }
+
+  void Forget(OdbcCursor* c);
+  Dialect CursorDialect() const { return dialect_; }
+
+ private:
+  using CatalogRow = std::vector<std::optional<std::string>>;
+
+  std::string InfoText(SQLUSMALLINT what) const;
+
+  static Variant TextOrNull(const std::optional<std::string>& v) { return v ? Variant(*v) : Variant::Null(); }
+
+  // A call that succeeded with information: its messages are the provider's warnings
+  // (SQL Server's informational messages keep their message number as native code).
+  void NoteWarnings(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h);
+
+  // SQL Server refuses a text longer than its column and a number out of its column's
+  // range; SQLite would store either. Writes of updatable recordsets get the refusal there
+  // too, as with the embedded engine; the other databases refuse on their own.
+  void CheckFits(const RowWrite& row);
+
+  [[noreturn]] static void RaiseOverflow(const char* sqlState, std::string description);
+
+  // The SQLite driver is told to give up on a lock at once (its own wait is fixed at
+  // connection time); the engine waits for the lock here, up to the command timeout,
+  // calling again while SQLite says busy or locked.
+  template <typename Call>
+  SQLRETURN WhileLocked(SQLSMALLINT type, SQLHANDLE h, Call&& call) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+      const SQLRETURN rc = call();
+      if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA || dialect_ != Dialect::SQLite) return rc;
+      if (!IsLockWait(type, h)) return rc;
+      if (commandTimeout_ > 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(commandTimeout_)) return rc;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  // Whether the handle's first diagnostic is SQLite's busy or locked.
+  static bool IsLockWait(SQLSMALLINT type, SQLHANDLE h);
+
+  // Frees the connection for another statement: cursors still reading spill their rows
+  // when the driver allows only one active statement.
+  void Quiesce();
+
+  StmtHandle NewStatement();
+
+  void EndTransaction(SQLSMALLINT how);
+
+  // After a statement ran: sums the row counts of its results up to the first that has
+  // rows, which becomes the cursor.
+  std::unique_ptr<Cursor> Collect(StmtHandle st, SQLRETURN rc, int64_t* affected);
+
+  std::unique_ptr<Cursor> RunOne(const std::string& sql, int64_t* affected);
+
+  std::unique_ptr<Cursor> RunBound(const std::string& sql, const std::vector<Variant>& params, int64_t* affected);
+
+  std::string ColumnText(SQLHSTMT st, SQLUSMALLINT col, SQLUSMALLINT field);
+
+  std::unique_ptr<Cursor> MakeCursor(StmtHandle st, SQLSMALLINT ncols);
+
+  // Rows of a catalog function, every column as text (absent when NULL).
+  template <typename Call>
+  std::vector<CatalogRow> CatalogRows(Call&& call, int wanted);
+
+  // The tables whose name equals `name` ignoring case. Catalog functions compare names as
+  // stored (PostgreSQL folds to lower case, Oracle to upper case), so those forms are tried.
+  std::vector<TableName> FindTables(const std::string& nameIn);
+
+  TableName Resolve(const std::string& table);
+
+  std::string QuoteName(const std::string& name) const;
+
+  std::string QualifiedName(const TableName& t, const std::string& given) const;
+
+  std::shared_ptr<EnvHandle> env_;
+  SQLHDBC dbc_;
+  std::string password_;
+  std::string dbmsName_;
+  Dialect dialect_ = Dialect::Other;
+  int maxActive_ = 0;
+  bool batches_ = false;
+  std::string quote_ = "\"";
+  int commandTimeout_ = 30;
+  bool inTransaction_ = false;
+  std::vector<OdbcCursor*> cursors_;
+  std::vector<ErrorInfo> warnings_;
+  std::unordered_map<std::string, std::vector<std::string>> pkCache_;
+  std::unordered_map<std::string, TableName> tableCache_;
+  std::unordered_map<std::string, std::unordered_map<std::string, std::pair<int, int64_t>>> limits_;
+};
+
+}  // namespace vz::ado::odbc
