@@ -113,7 +113,11 @@ std::optional<int> ParseBatchOptions(int argc, char** argv, BatchOptions& o) {
       "El texto de parámetros es el de inicio del sistema, por ejemplo\n"
       "  \"@Server=(sqlite); @DbName=velk.db; @Usuario=admin;\"\n"
       "Sin argumentos se toma de VELK2ZOT_PARAMETROS; la contraseña puede venir de VELK2ZOT_PASSWORD.\n"
-      "Salida: 0 todo grabado; 1 alguna fila falló o el ZOT no está configurado o abierto; 2 no se pudo iniciar.");
+      "Salida: 0 todo grabado; 1 alguna fila falló o el ZOT no está configurado o abierto; 2 no se pudo iniciar.\n"
+      "Carpeta del programa (INI, QMERR.LOG, consultas): --app-dir, si no VELK2ZOT_APPDIR, si no la del ejecutable\n"
+      "si se puede escribir, si no la del usuario ($XDG_STATE_HOME/velk2zot o ~/.local/state/velk2zot).\n"
+      "Sin --app-dir es " +
+      DescribeProgramFolder(ResolveProgramFolder(ProgramFolderFactsNow(), false)) + ".");
   std::string onError = "abandon";
   std::vector<std::string> demo;
   app.add_option("parametros", o.parametros, "Texto de parámetros de inicio (@Server=...; @DbName=...; ...)");
@@ -171,7 +175,6 @@ int RunBatch(const BatchOptions& o) {
       Say(std::string("no se pudo preparar la demostración: ") + e.what());
       return kExitStartup;
     }
-    SetProgramFolder(folder);
   } else {
     parametros = ParameterText(o);
   }
@@ -182,6 +185,7 @@ int RunBatch(const BatchOptions& o) {
     }
     SetProgramFolder(o.appDir);
   }
+  if (!o.quiet) Say("carpeta del programa: " + DescribeProgramFolder(CurrentProgramFolder()));
   SetCommandLineText(parametros);
 
   BatchUi ui(o.onError, o.ask, o.quiet);

@@ -12,8 +12,8 @@
 // configured or not open (then nothing runs), or an error escaped the run; 2 the start-up
 // failed (source not opened, login needed, bad options or files).
 //
-// --demo [DIR] creates the demo databases in DIR when missing and runs against them, with
-// DIR as the program folder.
+// --demo [DIR] creates the demo databases in DIR when missing and runs against them; the
+// program folder is chosen as for any run (platform/basic/program_folder.h).
 #pragma once
 
 #include <optional>

@@ -19,4 +19,6 @@ cmake --build build/release -j "$JOBS" --target velk2zot-batch
 
 echo "== velk2zot-batch --demo velk2zot-demo"
 cd "$CALLER"
+# The demo's lookup files and error log stay beside its databases.
+export VELK2ZOT_APPDIR="${VELK2ZOT_APPDIR:-$ROOT/velk2zot-demo}"
 exec "$ROOT/build/release/cli/velk2zot-batch" --demo "$ROOT/velk2zot-demo" "$@"

@@ -12,6 +12,7 @@
 #include "platform/basic/process.h"
 #include "platform/basic/text.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/write_failures.h"
 
 namespace vz {
 namespace {
@@ -86,7 +87,7 @@ int16_t DB_Dll::TratamientoErrores(const Error& CodErr, std::optional<int> Boton
         fmt::format("{:02d}-{:02d}-{:04d} {:02d}:{:02d}:{:02d}", month, day, year, hour, minute, second) +
         " Rutina: " + text::Trim(routinePart) + " Mensaje " + text::Trim(message) + " Respondi\xC3\xB3 : " +
         AnswerWord(answer);
-    AppendLine(logPath, line);
+    if (!AppendLine(logPath, line)) ReportWriteFailure(logPath, ErrorLogUnwritable(logPath));
   });
   return static_cast<int16_t>(answer);
 }

@@ -8,6 +8,7 @@
 #include "platform/basic/process.h"
 #include "platform/basic/steps.h"
 #include "platform/basic/text.h"
+#include "platform/ui/write_failures.h"
 #include "startup/configuracion_general.h"
 #include "startup/definiciones_consulta.h"
 #include "startup/globals.h"
@@ -32,8 +33,11 @@ void IniciaSistema(const std::string& Parametros, std::string& ConnString) {
   };
 
   const std::vector<Step> steps = {
-      // 0. Application folder.
-      Do([&] { rutaApp = util.AgregarBarra(ProgramFolder()); }),
+      // 0. Application folder; a per-user folder that could not be made is told here.
+      Do([&] {
+        ReportProgramFolderProblem(CurrentProgramFolder().problem);
+        rutaApp = util.AgregarBarra(ProgramFolder());
+      }),
       // 1. Colours.
       Do([&] {
         g.gColorLetra = 0;
@@ -111,8 +115,17 @@ void IniciaSistema(const std::string& Parametros, std::string& ConnString) {
         req.gUsarMascarasConsultas = true;
         req.gRutaMascaraConsultas = util.AgregarBarra(ProgramFolder()) + "consultas.qmb";
       }),
+      // The definitions file is a convenience: a folder where it cannot be written is
+      // reported and the start-up goes on to the settings and the default database.
       Do([&] {
-        if (!FileExists(SharedLookupRequest().gRutaMascaraConsultas)) CargaDefinicionesConsulta();
+        const std::string path = SharedLookupRequest().gRutaMascaraConsultas;
+        if (FileExists(path)) return;
+        try {
+          CargaDefinicionesConsulta();
+        } catch (const Error& e) {
+          if (e.Number() != err::kFileError) throw;
+          ReportWriteFailure(path, e.Description() + ". El programa sigue sin las definiciones de consulta.");
+        }
       }),
       Do([&] {
         if (!SharedSource().gDBName.empty()) CargaConfiguracionGeneral(rutaApp);

@@ -7,6 +7,7 @@
 #include "platform/basic/process.h"
 #include "platform/basic/text.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/write_failures.h"
 
 namespace vz {
 
@@ -132,7 +133,8 @@ int16_t VelkUtil::TratarError(const Error& error, std::optional<int> buttons,
         "{:02}-{:02}-{:04} {:02}:{:02}:{:02} Rutina: {} Mensaje {} Respondi\xC3\xB3 : {}", month,
         day, year, hour, minute, second, OneLine(text::Trim(rutina)),
         OneLine(text::Trim(summary)), AnswerWord(answer));
-    AppendLine(ErrorLogPath(), line);
+    const std::string path = ErrorLogPath();
+    if (!AppendLine(path, line)) ReportWriteFailure(path, ErrorLogUnwritable(path));
   } catch (...) {
     // The answer matters more than the log: a log line that cannot be made is dropped.
   }

@@ -13,29 +13,7 @@
 namespace vz {
 namespace {
 
-// Sets or removes an environment variable for the scope's lifetime.
-class EnvScope {
- public:
-  EnvScope(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~EnvScope() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test::EnvScope;
 
 TEST(ProcessTest, ProgramFolderIsTheExecutablesFolderByDefault) {
   EnvScope env("VELK2ZOT_APPDIR", nullptr);

@@ -237,20 +237,38 @@ INSTANTIATE_TEST_SUITE_P(
         StartupCase{"LoginNeeded", {"--app-dir", "{dir}"}, "no nombran el servidor (@Server)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --help says where the program folder is without --app-dir.
+TEST(BatchHelpTest, NamesTheProgramFolder) {
+  const BatchOutcome plain = RunBatchProgram({"--help"});
+  EXPECT_EQ(plain.code, 0);
+  const std::string exeFolder = fs::path(VZ_BATCH_BINARY).parent_path().string();
+  EXPECT_NE(plain.out.find("Sin --app-dir es " + exeFolder + " (carpeta del ejecutable)."), std::string::npos)
+      << plain.out;
+  const BatchOutcome env = RunBatchProgram({"--help"}, {{"VELK2ZOT_APPDIR", "/srv/velk2zot"}});
+  EXPECT_NE(env.out.find("Sin --app-dir es /srv/velk2zot (VELK2ZOT_APPDIR)."), std::string::npos) << env.out;
+}
+
 // The demo of the README: the databases are made once; a second run creates nothing.
 TEST(BatchDemoTest, RunsTwiceCreatingOnlyTheFirstTime) {
   TempDir dir;
   const std::string demo = dir.File("demo");
-  const BatchOutcome first = RunBatchProgram({"--demo", demo});
+  const std::string app = dir.File("app");
+  fs::create_directory(app);
+  const std::map<std::string, std::string> env{{"VELK2ZOT_APPDIR", app}};
+  const BatchOutcome first = RunBatchProgram({"--demo", demo}, env);
   EXPECT_EQ(first.code, 0) << first.err;
+  EXPECT_NE(first.err.find("velk2zot-batch: carpeta del programa: " + app + " (VELK2ZOT_APPDIR)\n"), std::string::npos)
+      << first.err;
+  EXPECT_EQ(Count(first.err, "carpeta del programa"), 1);
   EXPECT_NE(first.err.find("creada la base del VELK"), std::string::npos) << first.err;
   EXPECT_NE(first.err.find("clientes: 1000 filas"), std::string::npos) << first.err;
   EXPECT_NE(first.err.find("clientes: 2000 filas"), std::string::npos);
   EXPECT_NE(first.out.find(Line("clientes", 2000, 2000, 0, 0, 0, 0)), std::string::npos) << first.out;
   EXPECT_NE(first.out.find(Line("proveedores", 500, 500, 0, 0, 0, 0)), std::string::npos);
-  EXPECT_TRUE(fs::exists(demo + "/consultas.qmb"));
+  EXPECT_TRUE(fs::exists(app + "/consultas.qmb"));  // the program folder's, not the demo's
+  EXPECT_FALSE(fs::exists(demo + "/consultas.qmb"));
 
-  const BatchOutcome second = RunBatchProgram({"--demo", demo, "--quiet"});
+  const BatchOutcome second = RunBatchProgram({"--demo", demo, "--quiet"}, env);
   EXPECT_EQ(second.code, 0) << second.err;
   EXPECT_EQ(second.err, "");
   EXPECT_NE(second.out.find(Line("clientes", 2000, 0, 0, 2000, 0, 0)), std::string::npos) << second.out;

@@ -6,6 +6,7 @@
 
 #include "data/db_dll.h"
 #include "data_fixture.h"
+#include "platform/ui/write_failures.h"
 
 namespace vz::test {
 namespace {
@@ -105,12 +106,21 @@ TEST_F(ErrorsLogTest, ArchivoErroresNamesTheLog) {
   }
 }
 
-TEST_F(ErrorsLogTest, AnUnwritableLogIsSkipped) {
+// The answer still comes back; the operator is told once that the log is not kept.
+TEST_F(ErrorsLogTest, AnUnwritableLogIsReportedOnceAndTheAnswerReturned) {
+  ResetWriteFailuresForTests();
   DB_Dll& db = SharedSource();
   db.gLogErr = dir.File("no/such/folder/QMERR.LOG");
-  ui.QueueMsgBox(4);
+  ui.QueueMsgBoxes({4, 1, 5});
   EXPECT_EQ(db.TratamientoErrores(Error(7, "d", "S"), std::nullopt, "R"), 4);
-  EXPECT_EQ(ui.Calls().size(), 1u);
+  EXPECT_EQ(db.TratamientoErrores(Error(8, "e", "S"), std::nullopt, "R"), 5);
+  const auto boxes = ui.CallsOf(ScriptedUi::CallKind::kMsgBox);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[1].text, "No se pudo escribir el registro de errores \"" + db.gLogErr +
+                               "\": los errores se muestran pero no quedan registrados.");
+  EXPECT_EQ(boxes[1].style, 48);
+  EXPECT_EQ(boxes[2].text, "Ha ocurrido el Siguiente Error (8) e");
+  ResetWriteFailuresForTests();
 }
 
 }  // namespace

@@ -121,6 +121,28 @@ TEST(IniciaSistema, ExistingDefinitionsFileIsLeftAlone) {
   EXPECT_EQ(test::ReadFile(f.Dir() + "/consultas.qmb"), "propio");
 }
 
+// A program folder where the definitions file cannot be written: the operator is told
+// once, and the start-up still reads the global settings and sets the default database.
+TEST(IniciaSistema, AnUnwritableProgramFolderIsReportedAndTheStartUpGoesOn) {
+  VelkFixture f;
+  f.SetConfig("TituloClientes", " Clientes VELK ");
+  const std::string folder = f.Dir() + "/no-existe";
+  test::ProgramFolderScope missing(folder);
+  std::string conn;
+  IniciaSistema(f.Parametros(), conn);
+  const auto boxes = f.Ui().CallsOf(ScriptedUi::CallKind::kMsgBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "No se pudo escribir el archivo de consultas \"" + folder +
+                               "/consultas.qmb\": no se puede crear. El programa sigue sin las definiciones de consulta.");
+  EXPECT_EQ(boxes[0].style, 48);
+  EXPECT_EQ(Configuracion().TituloClientes, "Clientes VELK");
+  EXPECT_EQ(Configuracion().RutaDocumentoTareas, folder + "/QMDOCTareas.qmb");
+  EXPECT_EQ(SharedSource().gCnn.DefaultDatabase, f.Velk());
+
+  IniciaSistema(f.Parametros(), conn);  // told once per run
+  EXPECT_EQ(f.Ui().CallsOf(ScriptedUi::CallKind::kMsgBox).size(), 1u);
+}
+
 TEST(LeeConfiguracion, ReadsValueAndAuxiliaryValue) {
   VelkFixture f;
   f.RunVelk("INSERT INTO ta_configuracion VALUES ('CON_AUX', 'SI', NULL), ('OTRO', ' v ', 'aux');");

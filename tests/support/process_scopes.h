@@ -2,6 +2,7 @@
 // fact for its lifetime and restores the default after.
 #pragma once
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,32 @@ class ProgramFolderScope {
 
  private:
   std::optional<std::string> previous_;
+};
+
+// Sets (or, with nullptr, removes) an environment variable for the scope's lifetime.
+class EnvScope {
+ public:
+  EnvScope(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~EnvScope() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  EnvScope(const EnvScope&) = delete;
+  EnvScope& operator=(const EnvScope&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
 };
 
 // Now() is the fixed `when` while the scope lives.

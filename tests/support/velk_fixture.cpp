@@ -3,6 +3,7 @@
 #include "app/velk_trans.h"
 #include "data/shared_source.h"
 #include "lookup/lib_cls_cons3.h"
+#include "platform/ui/write_failures.h"
 #include "startup/globals.h"
 #include "startup/inicia_sistema.h"
 
@@ -66,6 +67,7 @@ void ResetProgramState() {
   ResetSharedLookupRequestForTests();
   ResetSharedSourceForTests();
   ResetStartupForTests();
+  ResetWriteFailuresForTests();
   SetCommandLineText("");
 }
 

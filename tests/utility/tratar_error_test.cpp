@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/ui/scripted_ui.h"
+#include "platform/ui/write_failures.h"
 #include "support/fixtures.h"
 #include "support/process_scopes.h"
 #include "utility/velk_util.h"
@@ -92,18 +93,25 @@ TEST_F(TratarErrorTest, TheLogIsInTheProgramFolder) {
   EXPECT_EQ(ErrorLogPath(), dir_.File("QMERR.LOG"));
 }
 
-TEST_F(TratarErrorTest, UnwritableLogIsSkipped) {
-  // A missing program folder, and a log name taken by a folder.
+TEST_F(TratarErrorTest, UnwritableLogIsReportedOnce) {
+  ResetWriteFailuresForTests();
+  // A missing program folder, and a log name taken by a folder: each reported once, after
+  // the error's own box, and the answer returned all the same.
   test::ProgramFolderScope missing(dir_.File("no-existe"));
-  ui_.QueueMsgBox(answer::kRetry);
+  ui_.QueueMsgBoxes({answer::kRetry, answer::kOk, answer::kAbort});
   EXPECT_EQ(util_.TratarError(Error(3021, "x"), std::nullopt, "R"), answer::kRetry);
+  EXPECT_EQ(util_.TratarError(Error(3021, "x"), std::nullopt, "R"), answer::kAbort);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("no-existe")));
+  ASSERT_EQ(ui_.Calls().size(), 3u);
+  EXPECT_NE(ui_.Calls()[1].text.find(dir_.File("no-existe/QMERR.LOG")), std::string::npos);
 
   std::filesystem::create_directories(dir_.File("ocupado/QMERR.LOG"));
   test::ProgramFolderScope taken(dir_.File("ocupado"));
   ui_.QueueMsgBox(answer::kIgnore);
   EXPECT_EQ(util_.TratarError(Error(3021, "x")), answer::kIgnore);
-  EXPECT_EQ(ui_.Calls().size(), 2u);
+  ASSERT_EQ(ui_.Calls().size(), 5u);
+  EXPECT_NE(ui_.Calls()[4].text.find("registro de errores \"" + dir_.File("ocupado/QMERR.LOG")), std::string::npos);
+  ResetWriteFailuresForTests();
 }
 
 }  // namespace

@@ -11,41 +11,10 @@ namespace vz {
 
 namespace {
 
-std::optional<std::string> g_programFolderOverride;  // "" is the root folder
 std::string g_commandLine;
 std::function<Date()> g_clock;
 
-std::string WithoutTrailingSeparators(std::string dir) {
-  while (!dir.empty() && dir.back() == '/') dir.pop_back();
-  return dir;
-}
-
-std::string ExecutableFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return WithoutTrailingSeparators(std::filesystem::current_path(ec).string());
-  return WithoutTrailingSeparators(exe.parent_path().string());
-}
-
 }  // namespace
-
-std::string ProgramFolder() {
-  if (g_programFolderOverride) return *g_programFolderOverride;
-  if (const char* env = std::getenv("VELK2ZOT_APPDIR"); env != nullptr && *env != '\0') {
-    return WithoutTrailingSeparators(env);
-  }
-  return ExecutableFolder();
-}
-
-void SetProgramFolder(std::string dir) {
-  if (dir.empty()) {
-    g_programFolderOverride.reset();
-  } else {
-    g_programFolderOverride = WithoutTrailingSeparators(std::move(dir));
-  }
-}
-
-std::optional<std::string> ProgramFolderOverride() { return g_programFolderOverride; }
 
 std::string CommandLineText() { return g_commandLine; }
 

@@ -1,11 +1,6 @@
-// What the running process knows about itself: its folder, its command line, the clock,
-// and the few file operations the system needs (existence test, appending a line).
-//
-// ProgramFolder() is where the INI file, the error log and the lookup files live: the
-// folder named by SetProgramFolder() (the --app-dir option), else the one named by the
-// environment variable VELK2ZOT_APPDIR when it is set and not empty, else the folder of
-// the executable (from /proc/self/exe). It never ends with a separator; the root folder
-// reads as "". Callers add the separator (VelkUtil::AgregarBarra).
+// What the running process knows about itself: its program folder (program_folder.h),
+// its command line, the clock, and the few file operations the system needs (existence
+// test, appending a line).
 //
 // CommandLineText() is the program's arguments after the program name joined by one
 // blank, as main() stored them with SetCommandLineText(); "" until then.
@@ -17,16 +12,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/basic/program_folder.h"
 #include "platform/basic/variant.h"
 
 namespace vz {
-
-std::string ProgramFolder();
-// An empty `dir` removes the override. Trailing separators are dropped.
-void SetProgramFolder(std::string dir);
-// The folder SetProgramFolder() named (without trailing separators, "" for the root),
-// nullopt when none is set.
-std::optional<std::string> ProgramFolderOverride();
 
 std::string CommandLineText();
 void SetCommandLineText(std::string text);
