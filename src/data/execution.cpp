@@ -8,7 +8,12 @@
 // at a keyword (INSERT, DELETE, UPDATE, CREATE, DROP, ALTER, SET TRANSACTION, COMMIT,
 // ROLLBACK, IF NOT EXIST, IF EXIST, GRANT) and runs to the next one. Single-quoted
 // literals are values: nothing inside them is rewritten and no keyword in them counts,
-// and neither does a keyword glued to the word in front of it (LOG_DELETE).
+// and neither does a keyword glued to the word in front of it (LOG_DELETE). Comments
+// ("--" to the line end, "/* ... */") are not literals, whatever quotes they hold; the
+// runner removes them before it joins the lines, so that a "--" comment cannot swallow
+// the lines after it and no keyword in a comment starts a statement. A script whose
+// quotes do not pair has no literals the runner can trust: it is prepared and split as
+// plain text, comments included, after a warning under "Aviso al operador!!!".
 //
 // The caller's text is the runner's script: it holds the prepared text, and loses each
 // statement once that statement has run, so after a failure it holds what was still to
@@ -29,6 +34,8 @@
 #include <array>
 #include <cctype>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "data/db_dll.h"
 #include "data/shared_source.h"
@@ -82,6 +89,45 @@ bool MatchAt(const std::string& s, std::size_t i, const char* word) {
   return true;
 }
 
+constexpr const char* kUnpairedQuotes =
+    "Las comillas del script no forman pares: se ejecuta sin distinguir los textos entre comillas "
+    "ni los comentarios.";
+
+// The script without its comments, when its quotes pair outside them: a "--" comment
+// goes up to its line end (which stays), a "/* */" comment becomes one blank (an
+// unclosed one runs to the end). Quotes inside comments do not count, and comment marks
+// inside literals are text. False, with `script` untouched, when a literal is left open.
+bool WithoutComments(std::string& script) {
+  std::string out;
+  out.reserve(script.size());
+  bool inLiteral = false;
+  for (std::size_t i = 0; i < script.size();) {
+    const char c = script[i];
+    if (inLiteral) {
+      inLiteral = c != '\'';
+      out += c;
+      ++i;
+    } else if (c == '\'') {
+      inLiteral = true;
+      out += c;
+      ++i;
+    } else if (c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
+      i = script.find_first_of("\r\n", i);
+      if (i == std::string::npos) i = script.size();
+    } else if (c == '/' && i + 1 < script.size() && script[i + 1] == '*') {
+      const std::size_t close = script.find("*/", i + 2);
+      i = close == std::string::npos ? script.size() : close + 2;
+      out += ' ';
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  if (inLiteral) return false;
+  script = std::move(out);
+  return true;
+}
+
 // `edit` applied to each stretch of `s` outside single-quoted literals. The patterns
 // edited hold no quote, so no match can reach into a literal.
 std::string OutsideLiterals(const std::string& s, const std::function<std::string(const std::string&)>& edit) {
@@ -99,12 +145,12 @@ std::string OutsideLiterals(const std::string& s, const std::function<std::strin
   return out;
 }
 
-// The earliest keyword at or after `from`, outside literals and not glued to the word in
-// front of it; npos when there is none.
-std::size_t FindKeyword(const std::string& s, std::size_t from) {
+// The earliest keyword at or after `from`, outside literals (unless `plain`) and not
+// glued to the word in front of it; npos when there is none.
+std::size_t FindKeyword(const std::string& s, std::size_t from, bool plain) {
   bool inLiteral = false;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\'') {
+    if (s[i] == '\'' && !plain) {
       inLiteral = !inLiteral;
       continue;
     }
@@ -177,16 +223,17 @@ std::string DB_Dll::FiltraSentencia(std::string& statement) {
 }
 
 std::string DB_Dll::EjecutaScriptOracle(std::string& script, int32_t& affected) {
+  const bool plain = !WithoutComments(script);
+  if (plain) MsgBox(kUnpairedQuotes, style::kOkOnly + style::kExclamation, kTitle);
   for (const Replacement& r : kPreparation) {
-    script = OutsideLiterals(script, [&r](const std::string& part) {
-      return text::Replace(part, r.find, r.replacement);
-    });
+    const auto edit = [&r](const std::string& part) { return text::Replace(part, r.find, r.replacement); };
+    script = plain ? edit(script) : OutsideLiterals(script, edit);
   }
 
   for (;;) {
-    const std::size_t start = FindKeyword(script, 0);
+    const std::size_t start = FindKeyword(script, 0, plain);
     if (start == std::string::npos) break;
-    const std::size_t next = FindKeyword(script, start + 1);
+    const std::size_t next = FindKeyword(script, start + 1, plain);
     const std::size_t end = next == std::string::npos ? script.size() : next;
     std::string statement = text::Trim(script.substr(start, end - start));
     if (!statement.empty()) {

@@ -167,6 +167,9 @@ TEST_F(ExecutionTest, PreparationRowByRow) {
       {"x ROLLBACK TRANSACTION y", "x ROLLBACK y"},
       {"x ROLLBACK TRANS y", "x ROLLBACK y"},
       {"x 'a\r\nGO b SET NOCOUNT ON' GO 'BEGIN TRANS' y", "x 'a\r\nGO b SET NOCOUNT ON' 'BEGIN TRANS' y"},
+      {"a -- it's\r\nGO\r\nb /* don't */c", "a  b  c"},
+      {"a '--x' '/*y*/' -- z\nb", "a '--x' '/*y*/' \nb"},
+      {"a /* never closed", "a  "},
   };
   for (const Case& c : cases) {
     DB_Dll db;
@@ -196,6 +199,14 @@ TEST_F(ExecutionTest, OracleStatementsAndTheirEdges) {
        {"Execute: INSERT INTO T VALUES ('a\r\nb GO c', 'DELETE FROM X', 'ROLLBACK') xx"},
        ""},
       {"-- header\r\nINSERT INTO T VALUES (1)", {"Execute: INSERT INTO T VALUES (1)"}, ""},
+      // Comments are not literals, and no keyword in them starts a statement.
+      {"-- it's the header\r\nINSERT INTO T VALUES (1)\r\nINSERT INTO T VALUES (2)",
+       {"Execute: INSERT INTO T VALUES (1)", "Execute: INSERT INTO T VALUES (2)"},
+       ""},
+      {"/* don't DELETE */ INSERT INTO T VALUES ('a--b', '/*c*/') -- it's\r\nINSERT INTO U VALUES (2)",
+       {"Execute: INSERT INTO T VALUES ('a--b', '/*c*/')", "Execute: INSERT INTO U VALUES (2)"},
+       ""},
+      {"INSERT INTO T -- the target's table\r\nVALUES (1)", {"Execute: INSERT INTO T  VALUES (1)"}, ""},
       {"INSERT INTO T VALUES (1)\nINSERT INTO T VALUES (2)",
        {"Execute: INSERT INTO T VALUES (1)\n", "Execute: INSERT INTO T VALUES (2)"},
        ""},
@@ -216,6 +227,23 @@ TEST_F(ExecutionTest, OracleStatementsAndTheirEdges) {
     EXPECT_EQ(sql, c.textAfter) << c.script;
   }
   EXPECT_TRUE(Boxes().empty());
+}
+
+// Quotes that do not pair leave no literal to trust: the script is split as plain text,
+// after a warning, and runs up to the statement that the translation refuses.
+TEST_F(ExecutionTest, AScriptWhoseQuotesDoNotPairRunsAsPlainTextAndSaysSo) {
+  DB_Dll db;
+  auto engine = Record(db, kOracle);
+  std::string sql = "UPDATE A SET X = 'it''s'\r\nUPDATE B SET Y = 'x\r\nUPDATE C SET Z = 1";
+  EXPECT_FALSE(db.EjecutaConsultaSQL(sql));
+  EXPECT_EQ(engine->calls, Calls{"Execute: UPDATE A SET X = 'it''s'"});
+  EXPECT_EQ(sql, "UPDATE B SET Y = 'x UPDATE C SET Z = 1");
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].style, 48);
+  EXPECT_EQ(boxes[0].title, kTitle);
+  EXPECT_NE(boxes[0].text.find("comillas"), std::string::npos);
+  EXPECT_EQ(boxes[1].style, 16);
 }
 
 TEST_F(ExecutionTest, RecordsAffectedIsAddedToOnOracleAndReplacedOnSqlServer) {
