@@ -3,7 +3,8 @@
 // Nothing is parsed: patterns are found and replaced ignoring letter case, string
 // literals and names included. A text is rewritten only when the instance's gConnString
 // names Oracle; a single word only turns "LEN" into "LENGTH". Otherwise ten rewrites run
-// in order: TOP n to a ROWNUM condition, LEN( to LENGTH(, brackets to double quotes,
+// in order: TOP n to a ROWNUM condition (TOP as a whole word followed by a blank, so
+// "laptop " or a column STOPPED leaves the text alone), LEN( to LENGTH(, brackets to double quotes,
 // quoted day-first dates to TO_DATE, Charindex, CONVERT, "= ''" after WHERE to IS NULL,
 // style 103 inside TO_CHAR, SUBSTRING and ISNULL.
 //
@@ -28,8 +29,21 @@ using text::Trim;
 
 constexpr const char* kRoutine = "ORACLE_Dicc";
 
-std::string RowLimit(const std::string& Valor) {
-  const int64_t top = InStr(Valor, "top");
+// Letters (any non-ASCII character counts as one), digits and "_".
+bool IsWordCharacter(const std::string& c) {
+  const auto u = static_cast<unsigned char>(c.empty() ? ' ' : c[0]);
+  return std::isalnum(u) || u == '_' || u >= 0x80;
+}
+
+// Position of the first "top " that starts a word; 0 when there is none.
+int64_t FindTop(const std::string& Valor) {
+  for (int64_t p = InStr(Valor, "top "); p > 0; p = InStr(Valor, "top ", p + 1)) {
+    if (p == 1 || !IsWordCharacter(Mid(Valor, p - 1, 1))) return p;
+  }
+  return 0;
+}
+
+std::string RowLimit(const std::string& Valor, int64_t top) {
   const std::string head = Left(Valor, top - 1);
   const std::string rest = Trim(Mid(Valor, top + 3));
   const int64_t blank = InStr(rest, " ");
@@ -120,7 +134,7 @@ std::string DB_Dll::ORACLE_Dicc(const std::string& Valor) {
   if (Util().CuentaPalabras(Valor) <= 1) return text::EqualsNoCase(Valor, "LEN") ? "LENGTH" : Valor;
 
   std::string S = Valor;
-  if (Contains(Valor, "top ")) S = RowLimit(Valor);
+  if (const int64_t top = FindTop(Valor); top > 0) S = RowLimit(Valor, top);
   for (const char* len : {" LEN(", " LEN (", " LEN  (", " LEN   (", " LEN    ("}) S = Replace(S, len, " LENGTH(");
   S = Replace(Replace(S, "[", "\""), "]", "\"");
   S = DateLiterals(S);

@@ -43,7 +43,11 @@ TEST_F(OracleDiccTest, Rewrites) {
       {"SELECT TOP 1 * FROM T", "SELECT  * FROM T  WHERE ROWNUM <= 1  "},
       {"select top 5 A, COUNT(*) FROM T GROUP BY A ORDER BY A",
        "select  A, COUNT(*) FROM T    WHERE ROWNUM <= 5  GROUP BY A ORDER BY A "},
-      {"SELECT laptop FROM T", "SELECT lap T  WHERE ROWNUM <= FROM  "},
+      // TOP only as a whole word.
+      {"SELECT laptop FROM T", "SELECT laptop FROM T"},
+      {"INSERT INTO T (STOPPED) SELECT TOP 5 A FROM U", "INSERT INTO T (STOPPED) SELECT  A FROM U  WHERE ROWNUM <= 5  "},
+      {"SELECT X_TOP FROM T", "SELECT X_TOP FROM T"},
+      {"SELECT(TOP 2 A) FROM T", "SELECT( A) FROM T  WHERE ROWNUM <= 2  "},
       // Length, names, functions.
       {"SELECT LEN (X), LEN(Y) FROM T WHERE LEN    (Z) > 1",
        "SELECT LENGTH(X), LENGTH(Y) FROM T WHERE LENGTH(Z) > 1"},
