@@ -71,9 +71,9 @@ std::string PrepareDemo(const std::string& dirArg, std::string& folder, bool qui
   folder = dir.string();
   const std::string velk = (dir / "velk.db").string();
   const std::string zot = (dir / "zot.db").string();
-  // The parameter text cannot carry these (";" ends a value, "=" is removed from it).
-  if (velk.find_first_of(";=") != std::string::npos) {
-    throw std::runtime_error("la carpeta de la demostración no puede contener \";\" ni \"=\": " + folder);
+  // The parameter text cannot carry a ";" (it ends a value).
+  if (velk.find(';') != std::string::npos) {
+    throw std::runtime_error("la carpeta de la demostración no puede contener \";\": " + folder);
   }
   if (!fs::exists(zot)) {
     CreateZotDatabase(zot);

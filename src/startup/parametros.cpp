@@ -1,7 +1,6 @@
 #include "startup/parametros.h"
 
 #include "platform/basic/text.h"
-#include "utility/velk_util.h"
 
 namespace vz {
 
@@ -12,12 +11,11 @@ std::optional<std::string> ExtraeParametro(const std::string& text, const std::s
     const int64_t pos = text::InStr(text, key, from);
     if (pos == 0) return std::nullopt;
     const int64_t afterKey = pos + keyLen;
-    const std::string rest = text::Mid(text, afterKey);
-    const std::string head = text::LTrim(rest);
+    const std::string head = text::LTrim(text::Mid(text, afterKey));
     if (!head.empty() && head[0] == '=') {
-      const int64_t semi = text::InStr(rest, ";");
-      const std::string raw = semi == 0 ? rest : text::Left(rest, semi - 1);
-      return text::Trim(SharedVelkUtil().QuitarCaracteres(raw, "="));
+      const std::string value = head.substr(1);
+      const int64_t semi = text::InStr(value, ";");
+      return text::Trim(semi == 0 ? value : text::Left(value, semi - 1));
     }
     from = pos + 1;
   }

@@ -2,8 +2,9 @@
 //
 // A key matches only as a whole key: its text (ignoring case) followed, after optional
 // blanks, by "=". So "@Usuario" does not match inside "@UsuarioLogeado". The first such
-// occurrence wins. The value is the text after the key up to the next ";" (the rest of the
-// text when no ";" follows), with every "=" removed and trimmed of blanks.
+// occurrence wins. The value is the text after that "=" up to the next ";" (the rest of the
+// text when no ";" follows), trimmed of blanks; an "=" inside the value is kept, so a
+// password or a file path holding one arrives as typed. A value cannot hold ";".
 #pragma once
 
 #include <optional>

@@ -251,7 +251,7 @@ TEST(BatchHelpTest, NamesTheProgramFolder) {
 // The demo of the README: the databases are made once; a second run creates nothing.
 TEST(BatchDemoTest, RunsTwiceCreatingOnlyTheFirstTime) {
   TempDir dir;
-  const std::string demo = dir.File("demo");
+  const std::string demo = dir.File("demo=1");  // an "=" in the folder reaches the parameter text whole
   const std::string app = dir.File("app");
   fs::create_directory(app);
   const std::map<std::string, std::string> env{{"VELK2ZOT_APPDIR", app}};

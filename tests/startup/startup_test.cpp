@@ -28,7 +28,9 @@ TEST(ExtraeParametro, ReadsWholeKeysIgnoringCase) {
   const Case cases[] = {
       {"@Server=srv1; @DbName=Gestion; @Usuario=ana;", "@Server", "srv1"},
       {"@dbname= Gestion ;", "@DbName", "Gestion"},
-      {"@DbName=A=B;", "@DbName", "AB"},
+      {"@DbName=A=B;", "@DbName", "A=B"},  // only the "=" after the key goes
+      {"@Password = =x= ; @Usuario==y", "@Password", "=x="},
+      {"@Password = =x= ; @Usuario==y", "@Usuario", "=y"},
       {"@UsuarioLogeado=x; @Usuario=y;", "@Usuario", "y"},  // no match inside a longer key
       {"@UsuarioLogeado=x; @Usuario=y;", "@UsuarioLogeado", "x"},
       {"@Caja=1", "@Caja", "1"},
