@@ -1,5 +1,7 @@
 #include "data/frm_acceso.h"
 
+#include "platform/basic/text.h"
+
 namespace vz {
 
 void frmAcceso::Form_Load(int screenW, int screenH, int windowW, int windowH) {
@@ -33,10 +35,10 @@ void frmAcceso::Fill(const LoginData& data) {
 
 LoginData frmAcceso::Result() const {
   LoginData data;
-  data.usuario = TxtUserId;
+  data.usuario = text::Trim(TxtUserId);
   data.password = TxtUserPassword;
-  data.dbName = TxtDbName;
-  data.servidor = TxtServidor;
+  data.dbName = text::Trim(TxtDbName);
+  data.servidor = text::Trim(TxtServidor);
   data.plataforma = CboPlataformaDB == 1 ? 1 : 0;
   data.aceptar = Aceptar;
   return data;

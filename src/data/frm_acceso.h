@@ -53,7 +53,9 @@ class frmAcceso {
 
   // Fills the texts and the platform from `data` (the connection manager selects 0).
   void Fill(const LoginData& data);
-  // The dialog's state as the connection manager reads it back.
+  // The dialog's state as the connection manager reads it back: user, database and
+  // server without their edge blanks (a name typed as " ana" logs in as "ana"), the
+  // password exactly as typed.
   LoginData Result() const;
 };
 

@@ -62,6 +62,17 @@ TEST(FrmAcceso, FillAndReadBack) {
   EXPECT_EQ(out.servidor, "#ORCL1");
   EXPECT_EQ(out.plataforma, 1);
 
+  // Edge blanks of the names go, the password's stay.
+  f.TxtUserId = " luis ";
+  f.TxtUserPassword = " pw ";
+  f.TxtDbName = "  Gestion";
+  f.TxtServidor = "srv1  ";
+  const LoginData trimmed = f.Result();
+  EXPECT_EQ(trimmed.usuario, "luis");
+  EXPECT_EQ(trimmed.password, " pw ");
+  EXPECT_EQ(trimmed.dbName, "Gestion");
+  EXPECT_EQ(trimmed.servidor, "srv1");
+
   // No selection counts as SQL Server.
   f.CboPlataformaDB = -1;
   EXPECT_EQ(f.Result().plataforma, 0);

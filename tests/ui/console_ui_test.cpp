@@ -151,7 +151,7 @@ TEST(ConsoleUiTest, AskModeInputBox) {
 }
 
 TEST(ConsoleUiTest, AskModeLoginReadsTheFourTextsAndThePlatform) {
-  std::istringstream in("ana\nclave\nGestion\nsrv1\n1\n");
+  std::istringstream in(" ana\n clave \nGestion  \n srv1 \n1\n");
   std::ostringstream out;
   ConsoleUi ui({}, ConsoleUi::Mode::kAsk, in, out, true);
   LoginData d;
@@ -159,7 +159,7 @@ TEST(ConsoleUiTest, AskModeLoginReadsTheFourTextsAndThePlatform) {
   ui.AskLogin(d);
   EXPECT_TRUE(d.aceptar);
   EXPECT_EQ(d.usuario, "ana");
-  EXPECT_EQ(d.password, "clave");
+  EXPECT_EQ(d.password, " clave ");  // exactly as typed; the names lose their edge blanks
   EXPECT_EQ(d.dbName, "Gestion");
   EXPECT_EQ(d.servidor, "srv1");
   EXPECT_EQ(d.plataforma, 1);

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <vector>
 
+#include "platform/basic/text.h"
+
 namespace vz {
 
 namespace {
@@ -179,7 +181,8 @@ void ConsoleUi::AskLogin(LoginData& data) {
     *out_ << ": " << std::flush;
     const std::optional<std::string> line = ReadLine(hidden);
     if (!line) return false;
-    if (!line->empty()) value = *line;
+    // Names lose their edge blanks, as the window's dialog gives them; the password stays as typed.
+    if (!line->empty()) value = hidden ? *line : text::Trim(*line);
     return true;
   };
   if (!askText("Usuario", typed.usuario, false)) return;
