@@ -157,6 +157,12 @@ class DB_Dll {
   // as the decimal point and no thousands separator; any other Tipo adds no quotes. A
   // Null is "NULL" unquoted ("0" with "@").
   Variant SQLValue(const Variant& Valor, const std::string& Tipo = "'");
+  // A date and time as an SQL literal that this instance's engine reads the same way
+  // whatever its language or date-order settings: on Oracle (gConnString names it)
+  // TO_DATE('yyyy-mm-dd hh:mm:ss','YYYY-MM-DD HH24:MI:SS'), on SQL Server
+  // 'yyyy-mm-ddThh:mm:ss', on every other engine (SQLite, PostgreSQL, other ODBC
+  // sources) 'yyyy-mm-dd hh:mm:ss'. A text column receives the same text.
+  std::string DateTimeLiteral(const Date& d);
   // Field type classes of ADO type codes, compared as numbers. Empty and Null are false;
   // a text that is not a number is error 13.
   bool adodate(const Variant& Qtype);      // 7, 133, 137, 134, 135, 64

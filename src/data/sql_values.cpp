@@ -13,6 +13,8 @@
 // caller's variable, and stSTF does so for names with an owner, table and column. The
 // arguments they refuse (stSTF part 0 of a name without ".", StripConnect of a name that
 // starts with "->", StripBrackets of "[" alone) are error 5 for the caller.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -55,6 +57,17 @@ Variant DB_Dll::SQLValue(const Variant& Valor, const std::string& Tipo) {
     if (Tipo == "'") body = text::ReplaceExact(body, "'", "''");
   }
   return Variant(open + body + close);
+}
+
+std::string DB_Dll::DateTimeLiteral(const Date& d) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  d.ToParts(year, month, day, hour, minute, second);
+  const std::string date = fmt::format("{:04d}-{:02d}-{:02d}", year, month, day);
+  const std::string time = fmt::format("{:02d}:{:02d}:{:02d}", hour, minute, second);
+  if (text::Contains(gConnString, "ORACLE") || gCnn.SqlDialect() == ado::Dialect::Oracle)
+    return "TO_DATE('" + date + " " + time + "','YYYY-MM-DD HH24:MI:SS')";
+  if (gCnn.SqlDialect() == ado::Dialect::SqlServer) return "'" + date + "T" + time + "'";
+  return "'" + date + " " + time + "'";
 }
 
 bool DB_Dll::adodate(const Variant& Qtype) { return IsOneOf(Qtype, {7, 133, 137, 134, 135, 64}); }

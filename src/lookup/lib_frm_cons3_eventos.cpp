@@ -315,8 +315,10 @@ void Lib_FrmCons3::ShortageReport() {
                             style::kYesNo + style::kQuestion, "Atención!");
   if (answer != answer::kYes) return;
   DB_Dll& db = SharedSource();
-  std::string sql = "INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) values('" +
-                    Variant(Now()).ToText() + "','" + text::QuoteSql(util_.AjustarTexto(code, 25)) + "','" +
+  // The moment goes in the engine's own unambiguous form: a day-first text would swap day
+  // and month on a server that reads month first.
+  std::string sql = "INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) values(" +
+                    db.DateTimeLiteral(Now()) + ",'" + text::QuoteSql(util_.AjustarTexto(code, 25)) + "','" +
                     text::QuoteSql(text::Trim(desc)) + "','" + text::QuoteSql(db.gUsuario) + "')";
   db.EjecutaConsultaSQL(sql);
 }

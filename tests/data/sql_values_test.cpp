@@ -6,6 +6,7 @@
 #include <set>
 
 #include "data/db_dll.h"
+#include "support/recording_engine.h"
 
 namespace vz::test {
 namespace {
@@ -17,6 +18,30 @@ int32_t ErrorNumberOf(const std::function<void()>& f) {
     return e.Number();
   }
   return 0;
+}
+
+// A date and time in the form each engine reads without looking at its date order.
+TEST(DateTimeLiteral, OneUnambiguousFormPerEngine) {
+  struct Case {
+    const char* cs;
+    ado::Dialect dialect;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"PROVIDER=SQLOLEDB;Server=SRV1;Database =Gestion;UId=ana;Pwd=x;", ado::Dialect::SqlServer,
+       "'2005-10-07T14:03:22'"},
+      {"Provider=OraOLEDB.Oracle.1;Data Source=VENTAS;User Id=ana;Password=x;", ado::Dialect::Other,
+       "TO_DATE('2005-10-07 14:03:22','YYYY-MM-DD HH24:MI:SS')"},
+      {"DSN=ventas", ado::Dialect::Oracle, "TO_DATE('2005-10-07 14:03:22','YYYY-MM-DD HH24:MI:SS')"},
+      {"Server=(sqlite);Database=v.db", ado::Dialect::SQLite, "'2005-10-07 14:03:22'"},
+      {"DSN=pg", ado::Dialect::PostgreSQL, "'2005-10-07 14:03:22'"},
+  };
+  for (const Case& c : cases) {
+    DB_Dll db;
+    db.gConnString = c.cs;
+    RecordingEngine::Attach(db.gCnn, c.cs, c.dialect);
+    EXPECT_EQ(db.DateTimeLiteral(Date::FromParts(2005, 10, 7, 14, 3, 22)), c.expected) << c.cs;
+  }
 }
 
 TEST(SqlValue, WritesEachKindOfLiteral) {

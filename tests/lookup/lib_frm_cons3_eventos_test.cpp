@@ -343,11 +343,30 @@ TEST(ShortageReport, F12AsksAndWritesTheShortageRow) {
     if (answer == answer::kYes) {
       EXPECT_EQ(fx.f.Velk1("SELECT FechaHora || '|' || IdArticulo || '|' || Descripcion || '|' || Usuario "
                            "FROM V_MV_FALTANTES"),
-                "07/10/2005 14:03:22|" + std::string(22, ' ') + "A'1|Tornillo O'Brien|O'Hara");
+                "2005-10-07 14:03:22|" + std::string(22, ' ') + "A'1|Tornillo O'Brien|O'Hara");
     } else {
       EXPECT_EQ(fx.f.Velk1("SELECT COUNT(*) FROM V_MV_FALTANTES"), "0");
     }
   }
+}
+
+// A DATETIME column holds the moment as a date the engine understands, read back whole,
+// on a day that would swap with its month (7 October, not 10 July).
+TEST(ShortageReport, ADateTimeColumnGetsTheMomentAsADate) {
+  LookupFixture fx;
+  fx.f.RunVelk("DROP TABLE V_MV_FALTANTES; CREATE TABLE V_MV_FALTANTES (FechaHora DATETIME, IdArticulo VARCHAR(25), "
+               "Descripcion VARCHAR(100), Usuario VARCHAR(50))");
+  test::ClockScope clock(Date::FromParts(2005, 10, 7, 14, 3, 22));
+  fx.Articulo("A1", "Tornillo");
+  auto w = Loaded("SELECT IDARTICULO, DESCRIPCION FROM STK_MA_ARTICULOS");
+  fx.Ui().QueueMsgBox(answer::kYes);
+  EXPECT_TRUE(w->Form_KeyDown(key::kF12, 0));
+  EXPECT_EQ(fx.f.Velk1("SELECT strftime('%d %m %Y %H:%M:%S', FechaHora) FROM V_MV_FALTANTES"), "07 10 2005 14:03:22");
+  std::string sql = "SELECT FechaHora FROM V_MV_FALTANTES";
+  ado::Recordset rs;
+  SharedSource().AbrirRecordset(sql, rs);
+  ASSERT_FALSE(rs.Eof());
+  EXPECT_EQ(rs.Fields("FechaHora").Value(), Variant(Date::FromParts(2005, 10, 7, 14, 3, 22)));
 }
 
 TEST(ShortageReport, F12WithoutASelectedLineDoesNothing) {
