@@ -29,6 +29,19 @@ bool IsPrecio(const std::string& name, char& digit) {
   return digit >= '1' && digit <= '8';
 }
 
+// True when `defaults` names the trimmed value `v` (see ValoresDefault).
+bool NamedByDefaults(const std::string& defaults, const std::string& v) {
+  if (v.empty()) return false;
+  if (defaults.find('|') == std::string::npos) return text::Contains(defaults, v);
+  for (std::size_t from = 0; from <= defaults.size();) {
+    std::size_t bar = defaults.find('|', from);
+    if (bar == std::string::npos) bar = defaults.size();
+    if (text::EqualsNoCase(text::Trim(std::string_view(defaults).substr(from, bar - from)), v)) return true;
+    from = bar + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 Lib_FrmCons3::Lib_FrmCons3() {
@@ -177,7 +190,7 @@ void Lib_FrmCons3::Leer(int /*Cdesde*/, int /*Cuantas*/) {
         const int k = rs.FieldIndex(CampoDevuelto);
         if (k < 0) return;
         const std::string v = text::Trim(util_.ValorCampo(rs.Fields(k)).ToText());
-        if (!v.empty() && text::Contains(ValoresDefault, v)) lines_.back().checked = true;
+        if (NamedByDefaults(ValoresDefault, v)) lines_.back().checked = true;
       }),
       Do([&] {
         if (lines_.empty()) return;

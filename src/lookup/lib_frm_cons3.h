@@ -99,6 +99,10 @@ class Lib_FrmCons3 : public LookupWindow {
   std::string CampoBusqueda;  // kept; the window makes no use of it
   std::string gConnString;    // kept; rows are read through the shared source
   bool UsaCantidades = false;
+  // Lines whose returned value (the trimmed field CampoDevuelto) it names start ticked.
+  // A text holding "|" is a list of items ("|A12|B7|"): a value must equal one of them,
+  // trimmed and ignoring case, so A1 is not ticked by A12. A text without "|" names the
+  // values it contains. An empty value never starts ticked.
   std::string ValoresDefault;
   ColeccionRef CmpsDevueltos;
   ColeccionRef Cantidades;

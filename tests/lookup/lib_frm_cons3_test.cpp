@@ -82,22 +82,36 @@ TEST(Loading, PriceColumnsOfArticleQueriesTakeTheConfiguredHeadings) {
   for (const Case& c : cases) EXPECT_EQ(Headings(*Loaded(c.sql)), c.headings) << c.sql;
 }
 
-TEST(Loading, RowsWhoseReturnedValueOccursInValoresDefaultStartTicked) {
+// A text with "|" lists whole items; one without names what it contains; an empty value
+// is never ticked.
+TEST(Loading, RowsWhoseReturnedValueValoresDefaultNamesStartTicked) {
   LookupFixture fx;
-  for (const char* code : {"A12", "B7", "A1", "C3"}) fx.Cliente(code, std::string("R ") + code);
-  for (bool checkBoxes : {true, false}) {
+  for (const char* code : {"A12", "B7", "A1", "C3", " "}) fx.Cliente(code, std::string("R ") + code);
+  struct Case {
+    bool checkBoxes;
+    const char* defaults;
+    std::vector<std::string> ticked;
+  };
+  const Case cases[] = {
+      {true, "|A12|B7|", {"A12", "B7"}},
+      {false, "|A12|B7|", {}},
+      {true, "a12| b7 ", {"A12", "B7"}},
+      {true, "||", {}},
+      {true, "A12", {"A12", "A1"}},
+      {true, "", {}},
+  };
+  for (const Case& c : cases) {
     auto w = Loaded("SELECT CODIGO, RAZON_SOCIAL FROM LK_CLIENTES", [&](Lib_FrmCons3& l) {
-      l.CheckBoxes = checkBoxes;
+      l.CheckBoxes = c.checkBoxes;
       l.CampoDevuelto = "CODIGO";
-      l.ValoresDefault = "|A12|B7|";
+      l.ValoresDefault = c.defaults;
     });
     std::vector<std::string> ticked;
     for (const ListLine& l : w->Lines()) {
       if (l.checked) ticked.push_back(l.cells[0]);
     }
-    EXPECT_EQ(ticked, checkBoxes ? std::vector<std::string>({"A12", "B7", "A1"}) : std::vector<std::string>())
-        << checkBoxes;
-    EXPECT_EQ(w->ShowsCheckBoxes(), checkBoxes);
+    EXPECT_EQ(ticked, c.ticked) << c.checkBoxes << " '" << c.defaults << "'";
+    EXPECT_EQ(w->ShowsCheckBoxes(), c.checkBoxes);
   }
 }
 
