@@ -141,10 +141,10 @@ LookupListView::LookupListView(Lib_FrmCons3& presenter, QWidget* parent)
   CmdAceptar = button("&Aceptar", "CmdAceptar", 0);
   CmdCancelar = button("&Cancelar", "CmdCancelar", 1);
   CmdNueva = button("&Nueva Busqueda", "CmdNueva", 2);
+  // Enter clicks the focused button; Aceptar is the default when no button has the focus
+  // (the search boxes and the list handle Enter themselves).
   CmdAceptar->setDefault(true);
-  CmdAceptar->setAutoDefault(false);
-  CmdCancelar->setAutoDefault(false);
-  CmdNueva->setAutoDefault(false);
+  for (QPushButton* b : {CmdAceptar, CmdCancelar, CmdNueva}) b->setAutoDefault(true);
 
   ListView1->installEventFilter(this);
   ListView1->viewport()->installEventFilter(this);

@@ -222,42 +222,63 @@ class LookupListViewTest : public QObject {
   }
 
   void enterDoubleClickEscAndCloseBox() {
+    enum Outcome { kCancelled, kConfirmed, kStaysOpen };
     struct Case {
       const char* name;
       std::function<void(LookupListView&)> act;
-      bool confirmed;
+      Outcome outcome;
     };
     const Case cases[] = {
         {"Enter in the list", [](LookupListView& v) {
            v.ListView1->setFocus();
            QTest::keyClick(v.ListView1, Qt::Key_Return);
-         }, true},
+         }, kConfirmed},
         {"Enter in a box", [](LookupListView& v) {
            QTest::keyClicks(v.CmbSearch[0], QStringLiteral("b2"));
            QTest::keyClick(v.CmbSearch[0], Qt::Key_Return);
            QCOMPARE(v.CmbSearch[0]->count(), 0);  // no item added
-         }, true},
+         }, kConfirmed},
         {"double click", [](LookupListView& v) {
            QTreeWidgetItem* item = v.ListView1->topLevelItem(2);
            const QPoint at = v.ListView1->visualItemRect(item).center();
            QTest::mouseClick(v.ListView1->viewport(), Qt::LeftButton, {}, at);
            QTest::mouseDClick(v.ListView1->viewport(), Qt::LeftButton, {}, at);
-         }, true},
-        {"Esc", [](LookupListView& v) { QTest::keyClick(v.CmbSearch[0], Qt::Key_Escape); }, false},
+         }, kConfirmed},
+        {"Esc", [](LookupListView& v) { QTest::keyClick(v.CmbSearch[0], Qt::Key_Escape); }, kCancelled},
         {"Esc in the list", [](LookupListView& v) {
            v.ListView1->setFocus();
            QTest::keyClick(v.ListView1, Qt::Key_Escape);
-         }, false},
-        {"close box", [](LookupListView& v) { v.close(); }, false},
-        {"Cancelar", [](LookupListView& v) { v.CmdCancelar->click(); }, false},
+         }, kCancelled},
+        {"close box", [](LookupListView& v) { v.close(); }, kCancelled},
+        {"Cancelar", [](LookupListView& v) { v.CmdCancelar->click(); }, kCancelled},
+        // The focused button takes Enter; the default button Aceptar only when no other has the focus.
+        {"Enter on Cancelar", [](LookupListView& v) {
+           v.CmdCancelar->setFocus();
+           QTest::keyClick(v.CmdCancelar, Qt::Key_Return);
+         }, kCancelled},
+        {"Enter on Nueva Busqueda", [](LookupListView& v) {
+           v.CmbSearch[1]->setFocus();
+           QTest::keyClicks(v.CmbSearch[1], QStringLiteral("gar"));
+           QTest::keyClick(v.CmbSearch[1], Qt::Key_F5);
+           QCOMPARE(v.ListView1->topLevelItemCount(), 3);
+           v.CmdNueva->setFocus();
+           QTest::keyClick(v.CmdNueva, Qt::Key_Enter);
+           QCOMPARE(v.ListView1->topLevelItemCount(), 5);  // the first query again
+         }, kStaysOpen},
     };
     for (const Case& c : cases) {
       Setup s;
       auto view = Shown(s);
       c.act(*view);
+      if (c.outcome == kStaysOpen) {
+        QVERIFY2(!s.list.Hidden(), c.name);
+        QVERIFY2(view->isVisible(), c.name);
+        QCOMPARE(s.list.ValorDevuelto.ToText(), std::string());
+        continue;
+      }
       QVERIFY2(s.list.Hidden(), c.name);
       QVERIFY2(!view->isVisible(), c.name);
-      if (c.confirmed) {
+      if (c.outcome == kConfirmed) {
         QCOMPARE(s.list.ValorDevuelto.ToText(), std::string(c.name == std::string("Enter in the list") ? "A10" : "B20"));
       } else {
         QVERIFY2(s.list.Valores == nullptr, c.name);
