@@ -7,6 +7,7 @@
 
 #include "data/shared_source.h"
 #include "lookup/consultas_len.h"
+#include "lookup/spanish_order.h"
 #include "platform/basic/process.h"
 #include "platform/basic/steps.h"
 #include "platform/basic/text.h"
@@ -224,12 +225,9 @@ void Lib_FrmCons3::SortLines() {
   const std::size_t key = static_cast<std::size_t>(std::max(sortKey_, 0));
   std::vector<std::size_t> order(lines_.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::vector<std::u32string> keys(lines_.size());
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    std::u32string k = text::ToU32(key < lines_[i].cells.size() ? lines_[i].cells[key] : std::string());
-    for (char32_t& c : k) c = text::FoldCase(c);
-    keys[i] = std::move(k);
-  }
+  std::vector<SpanishSortKey> keys;
+  keys.reserve(lines_.size());
+  for (const ListLine& line : lines_) keys.emplace_back(key < line.cells.size() ? line.cells[key] : std::string());
   const bool desc = order_ == SortOrder::kDescending;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     return desc ? keys[b] < keys[a] : keys[a] < keys[b];

@@ -2,7 +2,8 @@
 //
 // The window runs one query and shows every row in a multi-column list with one search box
 // above each column. The operator searches (incrementally on the loaded lines, or on the
-// server with F5), sorts by a clicked column, ticks lines, enters quantities, reports a
+// server with F5), sorts by a clicked column (as a Spanish reader expects: accents with
+// their base letter, ñ after n; see spanish_order.h), ticks lines, enters quantities, reports a
 // stock shortage (F12 on article queries), and confirms or cancels. The view (Qt, or a
 // test) renders the model below and forwards the platform's events to the methods that
 // keep their platform names; it applies the model again after every event (the revision

@@ -3,6 +3,8 @@
 // window ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "data/shared_source.h"
 #include "lookup/lib_frm_cons3.h"
 #include "lookup_fixture.h"
@@ -179,6 +181,22 @@ TEST(Sorting, EachHeaderClickTogglesTheOrderAndSortsByText) {
     EXPECT_EQ(w->SortKey(), s.column - 1);
     EXPECT_EQ(w->Lines()[static_cast<std::size_t>(w->SelectedLine() - 1)].cells[0], "9");  // selection follows
   }
+}
+
+// Accented letters sort with their base letter and ñ after n, not after Z.
+TEST(Sorting, NamesSortAsASpanishReaderExpects) {
+  LookupFixture fx;
+  const char* names[] = {"Z\xC3\xBA\xC3\xB1iga", "\xC3\x81lvarez", "\xC3\x91" "and\xC3\xBA", "Oso", "alvarez",
+                         "N\xC3\xBA\xC3\xB1" "ez", "nube", "Ubeda", "\xC3\x9C" "bach", "1 Norte"};
+  for (int i = 0; i < 10; ++i) fx.Cliente("C" + std::to_string(i), names[i]);
+  auto w = Loaded("SELECT RAZON_SOCIAL, CODIGO FROM LK_CLIENTES");
+  w->ListView1_ColumnClick(1);
+  const std::vector<std::string> ascending = {
+      "1 Norte", "alvarez", "\xC3\x81lvarez", "nube", "N\xC3\xBA\xC3\xB1" "ez", "\xC3\x91" "and\xC3\xBA", "Oso",
+      "\xC3\x9C" "bach", "Ubeda", "Z\xC3\xBA\xC3\xB1iga"};
+  std::vector<std::string> got = Texts(*w);
+  if (w->Order() == Lib_FrmCons3::SortOrder::kDescending) std::reverse(got.begin(), got.end());
+  EXPECT_EQ(got, ascending);
 }
 
 // ---- Focus and the keys of the search boxes ----
