@@ -7,7 +7,7 @@
 // through TratarError (4 retries the failed unit, 5 goes on with the next, any other answer
 // leaves the row) and always returns normally.
 //
-// Beyond the original behaviour:
+// Rules of this module for bad data and unsafe input:
 // - a target code that comes out empty (DIGITOS_CUENTA missing, blank, 0, negative, too
 //   large or no number) is never written: the row is reported and left;
 // - a Null "Provincia" is written as an empty text;

@@ -3,9 +3,9 @@
 // AbrirRecordset and CierraRecordset report through the shared source's
 // TratamientoErrores; the lookups show their own "Aviso al Operador" box. Both run as
 // steps, so Retry reruns the failed step and Ignore goes on with the next one; where a
-// step is the test of an If, Ignore goes on into its first branch, as the original
-// runtime did ("resume next" enters the block). The recordsets a lookup creates for
-// itself are closed before it returns, and released on every path.
+// step is the test of an If, Ignore goes on into its first branch, as the runtime's
+// error rules have it (resuming after a failed test enters the block). The recordsets a
+// lookup creates for itself are closed before it returns, and released on every path.
 #include <vector>
 
 #include "data/db_dll.h"

@@ -1,4 +1,4 @@
-// A collection of the original language: an ordered list of values that may also be
+// A collection of the runtime: an ordered list of values that may also be
 // absent altogether ("no collection" is not the same as an empty one).
 #pragma once
 

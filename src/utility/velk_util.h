@@ -1,4 +1,4 @@
-// VelkUtil: the general class of the maker's utility library, as the system calls it.
+// VelkUtil: the general class of the utility library, as the system calls it.
 //
 // Every operation is a pure function of its arguments except TratarError, which asks
 // the current Ui and appends to the error log. The system keeps one shared object for

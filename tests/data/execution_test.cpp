@@ -548,7 +548,7 @@ OracleStandIn PgStandIn() {
   return s;
 }
 
-// The Part's example commits, its ROLLBACK variant leaves no row, and so does a failure
+// The example script commits, its ROLLBACK variant leaves no row, and so does a failure
 // after BEGIN; the caller's text ends empty when everything ran.
 void RunScriptsOn(const OracleStandIn& standIn, TempDir& dir, ScriptedUi& ui) {
   const std::string table = "vz_runner_" + std::to_string(::getpid());

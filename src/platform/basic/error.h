@@ -1,4 +1,4 @@
-// Errors of the original runtime and of the database engines, raised as exceptions.
+// Errors of the runtime and of the database engines, raised as exceptions.
 //
 // Every failure in the core is a vz::Error: the error number the system reacts to
 // (runtime numbers such as 5, 6, 13, 94, 3021, 3265, 3704, or ADO's large negative

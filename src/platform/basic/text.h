@@ -1,7 +1,7 @@
-// The original language's text rules on UTF-8 strings.
+// The runtime's text rules on UTF-8 strings.
 //
-// Positions and lengths count characters (Unicode code points), 1-based like the
-// original runtime. Comparisons "ignoring case" fold ASCII and Latin-1 letters
+// Positions and lengths count characters (Unicode code points), 1-based as the
+// runtime counts them. Comparisons "ignoring case" fold ASCII and Latin-1 letters
 // (a/A, n-tilde/N-tilde, accented vowels); other characters compare as they are.
 // Trim, LTrim and RTrim remove blanks (character 32) only.
 //

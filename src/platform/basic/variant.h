@@ -1,4 +1,4 @@
-// The original language's variant value and its conversions.
+// The runtime's variant value and its conversions.
 //
 // A Variant is Empty, Null, a 16- or 32-bit integer, a double, a currency amount
 // (64-bit fixed point with 4 decimals), a date, a Boolean or a text (UTF-8).
@@ -9,7 +9,7 @@
 //   ("2.5", "1234.5", "0.1"); currency with up to 4 decimals and no trailing zeros
 //   ("1234.5", "12"); dates day first "dd/mm/yyyy", with " hh:mm:ss" added when the
 //   time is not midnight (a pure time "00:00:00" form is not used); Booleans "True" /
-//   "False" (the original runtime's English words).
+//   "False" (the runtime's English words).
 // - ToInteger (16-bit): numbers round halves to even; outside -32768..32767 is error 6;
 //   Null is error 94; Empty is 0; a text must be a whole number text (blanks around it
 //   allowed, "." decimals allowed) else error 13; Booleans True -1, False 0.
