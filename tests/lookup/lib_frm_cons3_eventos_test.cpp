@@ -80,6 +80,8 @@ TEST(ServerSearch, ExtendsTheQueryBeforeItsOrder) {
        base + " where RAZON_SOCIAL like 'GAR%'  and CODIGO like 'A1%' ORDER BY CODIGO   ", {"A10", "A11"}},
       {"apostrophes are doubled", false, {{1, "O'Br"}},
        base + " where RAZON_SOCIAL like 'O''Br%' ORDER BY CODIGO  ", {"D40"}},
+      {"apostrophes are doubled anywhere in the field", true, {{1, "'Br"}},
+       base + " where RAZON_SOCIAL like '%''Br%' ORDER BY CODIGO  ", {"D40"}},
   };
   for (const ServerCase& c : cases) {
     LookupFixture fx;
