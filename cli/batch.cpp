@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/form1.h"
+#include "app/run_count.h"
 #include "app/velk_trans.h"
 #include "data/shared_source.h"
 #include "demo_db.h"
@@ -52,16 +53,6 @@ class Observers : public RunObserver {
   BatchUi& ui_;
 };
 
-// The number of rows of view vt_<tabla>, read through the shared source's connection.
-std::optional<long> CountRows(const std::string& tabla) {
-  try {
-    std::unique_ptr<ado::Recordset> rs = SharedSource().gCnn.Execute("select count(*) from vt_" + tabla);
-    if (rs && !rs->Eof()) return static_cast<long>(rs->Fields(0).Value().ToDouble());
-  } catch (const Error&) {
-    // No total: the line shows the rows done and the rate only.
-  }
-  return std::nullopt;
-}
 
 // Creates the demo databases when missing and returns the parameter text that opens them.
 std::string PrepareDemo(const std::string& dirArg, std::string& folder, bool quiet) {
@@ -190,7 +181,7 @@ int RunBatch(const BatchOptions& o) {
 
   BatchUi ui(o.onError, o.ask, o.quiet);
   UiScope uiScope(ui);
-  Progress progress(ProgressModeFor(o.quiet), std::cerr, CountRows);
+  Progress progress(ProgressModeFor(o.quiet), std::cerr, CountRunRows);
   ui.SetBeforeLine([&progress] { progress.ClearLine(); });
 
   Form1 form;

@@ -97,6 +97,11 @@ class DB_Dll {
                       int CursorType = 0, int LockType = 1, int Options = -1, bool ConvOracle = true);
   // Closes LRCSTEMP when it is open.
   void CierraRecordset(ado::Recordset& LRCSTEMP);
+  // Opens rs on gCnn with the text AbrirRecordset would send for SentenciaSQL (synonyms,
+  // then the Oracle translation on an Oracle connection when ConvOracle is true), but
+  // raises a failure to the caller instead of asking the error handler: for reads whose
+  // failure the caller answers itself, such as the progress total of a run.
+  void OpenWithoutHandler(const std::string& SentenciaSQL, ado::Recordset& rs, bool ConvOracle = true);
 
   // The text of column CampoDevuelto of the first row whose Campo matches ValorBuscado
   // (TipoDato: 8 text, 7 date, 3/5/4 number, other verbatim); "" when no row matches; an
@@ -224,6 +229,7 @@ class DB_Dll {
 
  private:
   void AskOperator();          // the login dialog round trip
+  bool OracleRecordsets();     // AbrirRecordset translates for Oracle on this connection
   void BuildConnectionString();
   VelkUtil& Util();
 

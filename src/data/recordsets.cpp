@@ -41,10 +41,7 @@ void DB_Dll::AbrirRecordset(std::string& SentenciaSQL, ado::Recordset& LRCS, ado
   const std::vector<Step> steps = {
       Do([&] { CierraRecordset(LRCS); }),
       Do([&] { SentenciaSQL = SS_TSinonimos(SentenciaSQL); }),
-      [&] {
-        const bool oracle = text::InStr(gCnn.ConnectionString(), "ORACLE") > 1;
-        return oracle && ConvOracle ? StepResult::Next() : StepResult::Goto(kPlainOpen);
-      },
+      [&] { return OracleRecordsets() && ConvOracle ? StepResult::Next() : StepResult::Goto(kPlainOpen); },
       Do([&] { LRCS.Open(ORACLE_Dicc(SentenciaSQL), connection, CursorType, LockType, Options); }),
       [] { return StepResult::Return(); },
       Do([&] { LRCS.Open(SentenciaSQL, connection, CursorType, LockType, Options); }),
@@ -52,6 +49,14 @@ void DB_Dll::AbrirRecordset(std::string& SentenciaSQL, ado::Recordset& LRCS, ado
   RunSteps(steps, [](const Error& e) {
     return SharedSource().TratamientoErrores(e, std::nullopt, std::string("AbrirRecordset"));
   });
+}
+
+bool DB_Dll::OracleRecordsets() { return text::InStr(gCnn.ConnectionString(), "ORACLE") > 1; }
+
+void DB_Dll::OpenWithoutHandler(const std::string& SentenciaSQL, ado::Recordset& rs, bool ConvOracle) {
+  CloseIfOpen(rs);
+  const std::string sql = SS_TSinonimos(SentenciaSQL);
+  rs.Open(OracleRecordsets() && ConvOracle ? ORACLE_Dicc(sql) : sql, gCnn, 0, 1, -1);
 }
 
 void DB_Dll::CierraRecordset(ado::Recordset& LRCSTEMP) {
