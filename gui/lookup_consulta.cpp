@@ -9,6 +9,7 @@
 #include "platform/basic/process.h"
 #include "platform/ui/ui.h"
 #include "program.h"
+#include "program_icon.h"
 #include "qt_ui.h"
 #include "startup/inicia_sistema.h"
 
@@ -91,6 +92,7 @@ std::optional<int> RunConsultaIfAsked(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("velk2zot"));
+  InstallProgramIcon();
   std::vector<const char*> rest;
   for (const std::string& a : consulta->rest) rest.push_back(a.c_str());
   const ProgramArguments args = ParseArguments(static_cast<int>(rest.size()), rest.data());

@@ -11,6 +11,7 @@
 #include "platform/basic/error.h"
 #include "platform/basic/process.h"
 #include "platform/ui/ui.h"
+#include "program_icon.h"
 #include "qt_ui.h"
 #include "startup/inicia_sistema.h"
 
@@ -77,6 +78,7 @@ std::optional<int> RunAtTopLevel(const std::function<void()>& body) {
 int RunProgram(int argc, char** argv) {
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   QApplication::setApplicationName(QStringLiteral("velk2zot"));
+  InstallProgramIcon();
   const ProgramArguments args = ParseArguments(argc, argv);
   if (args.appDir) SetProgramFolder(*args.appDir);
   SetCommandLineText(args.parametros);

@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth
   libsqliteodbc odbc-postgresql tdsodbc
   postgresql
+  lintian systemd
 )
 
 missing=()

@@ -2,6 +2,7 @@
 # Sets up the machine, builds everything and runs every test:
 #   1. the Debian packages (scripts/setup.sh, idempotent);
 #   2. an optimised build of the programs, tests and benchmarks, and its tests;
+#   2b. the Debian packages of that build, checked and run unpacked (scripts/package-check.sh);
 #   3. a sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) of the tests, and
 #      its tests.
 # A PostgreSQL server for the ODBC tests is started in a temporary folder and stopped at the
@@ -36,6 +37,11 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nul
 cmake --build build/release -j "$JOBS"
 echo "== tests (release)"
 ctest --test-dir build/release --output-on-failure -j "$JOBS"
+
+# --- Packages: the Debian packages of the release build, checked by lintian, unpacked into
+# a scratch folder and run from there (velk2zot-batch --demo, read-only program folder).
+echo "== packages"
+bash scripts/package-check.sh build/release
 
 if [ "${VZ_SKIP_SANITIZE:-0}" != 1 ]; then
   echo "== build (address and undefined-behaviour sanitizers)"

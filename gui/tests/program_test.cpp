@@ -8,6 +8,7 @@
 #include "geometry.h"
 #include "platform/basic/error.h"
 #include "program.h"
+#include "program_icon.h"
 #include "qt_ui.h"
 #include "startup/inicia_sistema.h"
 
@@ -115,6 +116,45 @@ class ProgramTest : public QObject {
     QCOMPARE(answerer.Seen()[0].title, QStringLiteral("velk2zot"));
     QCOMPARE(answerer.Seen()[0].icon, int(QMessageBox::Critical));
     QCOMPARE(answerer.Seen()[0].answers, std::vector<int>{vz::answer::kOk});
+  }
+
+  // The icon: transparent corners, the blue VELK drum on the left, the green ZOT drum on
+  // the right, at every size the desktops ask for.
+  void iconPicture() {
+    for (int size : vz::gui::ProgramIconSizes()) {
+      const QImage image = vz::gui::PaintProgramIcon(size);
+      QCOMPARE(image.size(), QSize(size, size));
+      QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+      if (size < 32) continue;
+      const QColor velk = image.pixelColor(size * 73 / 256, size * 165 / 256);
+      const QColor zot = image.pixelColor(size * 183 / 256, size * 165 / 256);
+      QVERIFY2(velk.blue() > velk.green() && velk.blue() > velk.red(), qPrintable(velk.name()));
+      QVERIFY2(zot.green() > zot.red() && zot.green() > zot.blue(), qPrintable(zot.name()));
+    }
+  }
+
+  // Once installed, the message boxes and the login dialog carry the program's icon.
+  void iconOnEveryWindow() {
+    vz::gui::InstallProgramIcon();
+    const QIcon icon = QApplication::windowIcon();
+    QCOMPARE(icon.availableSizes().size(), static_cast<qsizetype>(vz::gui::ProgramIconSizes().size()));
+    QtUi ui;
+    vz::UiScope scope(ui);
+    DialogAnswerer answerer;
+    std::vector<qint64> keys;
+    auto record = [&keys](int key) {
+      return [&keys, key](QWidget& dialog) {
+        keys.push_back(dialog.windowIcon().cacheKey());
+        if (key) DialogAnswerer::Key(key)(dialog);
+      };
+    };
+    answerer.Queue(record(Qt::Key_Return));
+    answerer.Queue(record(Qt::Key_Escape));
+    vz::MsgBox("finalizado", 0, "");
+    vz::LoginData login;
+    ui.AskLogin(login);
+    QCOMPARE(answerer.Seen().size(), std::size_t{2});
+    QCOMPARE(keys, (std::vector<qint64>{icon.cacheKey(), icon.cacheKey()}));
   }
 };
 

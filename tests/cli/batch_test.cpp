@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,21 @@ TEST(BatchHelpTest, NamesTheProgramFolder) {
       << plain.out;
   const BatchOutcome env = RunBatchProgram({"--help"}, {{"VELK2ZOT_APPDIR", "/srv/velk2zot"}});
   EXPECT_NE(env.out.find("Sin --app-dir es /srv/velk2zot (VELK2ZOT_APPDIR)."), std::string::npos) << env.out;
+}
+
+// The manual page describes every option that --help lists.
+TEST(BatchHelpTest, TheManualPageHasEveryOption) {
+  const BatchOutcome help = RunBatchProgram({"--help"});
+  const std::string page = ReadFile(std::string(VZ_SOURCE_DIR) + "/packaging/man/velk2zot-batch.1");
+  const std::regex option(R"(--[a-z][a-z-]*)");
+  int options = 0;
+  for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option); it != std::sregex_iterator(); ++it) {
+    std::string roff;
+    for (char c : it->str()) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(page.find(roff), std::string::npos) << it->str() << " is not in packaging/man/velk2zot-batch.1";
+    ++options;
+  }
+  EXPECT_GE(options, 7) << help.out;
 }
 
 // The demo of the README: the databases are made once; a second run creates nothing.
