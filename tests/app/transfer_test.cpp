@@ -110,6 +110,22 @@ TEST(AltaCliente, AnEmptyTargetCodeIsNeverWritten) {
   }
 }
 
+// Retry after an empty target code reads DIGITOS_CUENTA again: the operator mends the
+// setting while the report is up, and the row is written with the new value.
+TEST(AltaCliente, RetryAfterAnEmptyTargetCodeReadsDigitosCuentaAgain) {
+  VelkFixture f(true, "0");
+  f.AddCliente("000123", "Uno");
+  f.StartUp();
+  f.Ui().ClearCalls();
+  f.Ui().SetMsgBoxHook([&f](const std::string&) { f.SetConfig("DIGITOS_CUENTA", "4"); });
+  f.Ui().QueueMsgBox(answer::kRetry);
+  const TransferResult r = AltaCliente("000123", "");
+  EXPECT_EQ(r.outcome, TransferOutcome::Inserted) << r.mensaje;
+  EXPECT_EQ(r.codigoDestino, "0123");
+  EXPECT_EQ(f.Zot1("SELECT razon_social FROM MA_Clientes WHERE CODIGO = '0123'"), "Uno");
+  EXPECT_EQ(MsgBoxCount(f.Ui()), 1);
+}
+
 TEST(AltaCliente, NullProvinciaIsAnEmptyText) {
   VelkFixture f;
   f.AddCliente("000001", "Uno", "Provincia", "NULL");

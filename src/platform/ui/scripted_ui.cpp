@@ -3,6 +3,7 @@
 namespace vz {
 
 int ScriptedUi::MsgBox(const std::string& text, int s, const std::string& title) {
+  if (msgBoxHook_) msgBoxHook_(text);
   int answer = defaultAnswer_ ? *defaultAnswer_ : NegativeAnswer(s);
   if (!msgBoxAnswers_.empty()) {
     answer = msgBoxAnswers_.front();

@@ -53,6 +53,9 @@ class ScriptedUi : public Ui {
   // nullopt restores the initial default, NegativeAnswer(style).
   void SetDefaultMsgBoxAnswer(std::optional<int> answer) { defaultAnswer_ = answer; }
   std::size_t PendingMsgBoxAnswers() const { return msgBoxAnswers_.size(); }
+  // Runs while each message box is up, before it answers: what an operator does before
+  // answering (mend a setting, then Retry).
+  void SetMsgBoxHook(std::function<void(const std::string& text)> hook) { msgBoxHook_ = std::move(hook); }
 
   void QueueInput(std::string reply) { inputReplies_.emplace_back(std::move(reply)); }
   void QueueInputDefault() { inputReplies_.emplace_back(std::nullopt); }
@@ -73,6 +76,7 @@ class ScriptedUi : public Ui {
  private:
   std::deque<int> msgBoxAnswers_;
   std::optional<int> defaultAnswer_;
+  std::function<void(const std::string&)> msgBoxHook_;
   std::deque<std::optional<std::string>> inputReplies_;  // nullopt: confirm the default
   std::deque<LoginData> loginResults_;
   std::function<void(LoginData&)> loginHandler_;
