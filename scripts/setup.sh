@@ -12,6 +12,7 @@ PACKAGES=(
   libsqliteodbc odbc-postgresql tdsodbc
   postgresql
   lintian systemd
+  openbox xdotool x11-apps x11-utils netpbm fonts-dejavu-core
 )
 
 missing=()

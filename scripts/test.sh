@@ -3,6 +3,7 @@
 #   1. the Debian packages (scripts/setup.sh, idempotent);
 #   2. an optimised build of the programs, tests and benchmarks, and its tests;
 #   2b. the Debian packages of that build, checked and run unpacked (scripts/package-check.sh);
+#   2c. the windows on a virtual X server, captured and checked (scripts/screenshots.sh);
 #   3. a sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) of the tests, and
 #      its tests.
 # A PostgreSQL server for the ODBC tests is started in a temporary folder and stopped at the
@@ -42,6 +43,11 @@ ctest --test-dir build/release --output-on-failure -j "$JOBS"
 # a scratch folder and run from there (velk2zot-batch --demo, read-only program folder).
 echo "== packages"
 bash scripts/package-check.sh build/release
+
+# --- Screenshots: the windows under a real X server (Xvfb) with a window manager (openbox),
+# driven by xdotool; a window that is not painted fails here. Pictures in build/screenshots.
+echo "== screenshots (Xvfb + openbox)"
+bash scripts/screenshots.sh build/release build/screenshots
 
 if [ "${VZ_SKIP_SANITIZE:-0}" != 1 ]; then
   echo "== build (address and undefined-behaviour sanitizers)"
