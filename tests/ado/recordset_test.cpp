@@ -493,5 +493,55 @@ TEST_P(UpdateContract, UpdatableRecordsetNeedsOneBaseTable) {
   EXPECT_EQ(Query("SELECT nombre FROM clientes WHERE codigo = '0001'"), "Ana");
 }
 
+// On a compare-only connection (a dry run) Update tells what it would have done, raises
+// what it raises without a database, and sends nothing: every table stays as it was and
+// no transaction is opened.
+TEST_P(UpdateContract, CompareOnlyUpdatesTellWithoutWriting) {
+  Clients();
+  Setup("CREATE TABLE saldos (codigo VARCHAR(10), extra INTEGER); INSERT INTO saldos VALUES ('0001', 1)");
+  Connection c;
+  Open(c);
+  c.SetRowUpdate(RowUpdate::kCompareOnly);
+
+  auto added = Client(c, "0003");
+  ASSERT_TRUE(added->Bof());
+  added->AddNew();
+  EXPECT_EQ(added->EditMode(), edit::kAdd);
+  added->Fields("codigo") = Variant("0001");  // an existing key: only a write could tell
+  added->Fields("nombre") = Variant("Eva");
+  added->Update();
+  EXPECT_EQ(added->LastUpdate(), UpdateKind::Inserted);
+  EXPECT_EQ(added->EditMode(), edit::kNone);
+  EXPECT_EQ(added->Fields("nombre").Value(), Variant("Eva"));
+
+  auto changed = Client(c, "0001");
+  changed->Fields("nombre") = Variant("Ana María");
+  EXPECT_EQ(changed->EditMode(), edit::kInProgress);
+  changed->Update();
+  EXPECT_EQ(changed->LastUpdate(), UpdateKind::Updated);
+  auto same = Client(c, "0002");
+  same->Fields("nombre") = Variant("Luis");
+  same->Fields("saldo") = Variant(int32_t{20});
+  same->Update();
+  EXPECT_EQ(same->LastUpdate(), UpdateKind::Unchanged);
+
+  auto joined = OpenRs(c, "SELECT c.codigo, c.nombre, s.extra FROM clientes c, saldos s WHERE c.codigo = s.codigo",
+                       cursor::kDynamic, lock::kOptimistic);
+  joined->Fields("nombre") = Variant("x");
+  EXPECT_NE(ErrorOf([&] { joined->Update(); }).Number(), 0);
+  joined->CancelUpdate();
+
+  EXPECT_FALSE(c.GetEngine().InTransaction());
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM clientes"), "2");
+  EXPECT_EQ(Query("SELECT nombre FROM clientes WHERE codigo = '0001'"), "Ana");
+  EXPECT_EQ(Query("SELECT nombre FROM clientes WHERE codigo = '0002'"), "Luis");
+
+  // Back to writing, the same recordset writes.
+  c.SetRowUpdate(RowUpdate::kWrite);
+  changed->Fields("nombre") = Variant("Ana María");
+  changed->Update();
+  EXPECT_EQ(Query("SELECT nombre FROM clientes WHERE codigo = '0001'"), "Ana María");
+}
+
 }  // namespace
 }  // namespace vz::ado

@@ -148,9 +148,11 @@ TEST_F(SqliteEngineTest, WriteLockedByAnotherConnectionTimesOut) {
   ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO t (nombre) VALUES ('otro')", nullptr, nullptr, nullptr),
             SQLITE_OK);
+  EXPECT_EQ(c.TimeoutCount(), 0);
   const Error e = ErrorOf([&] { c.Execute("INSERT INTO t (nombre) VALUES ('mio')"); });
   EXPECT_EQ(e.Number(), err::kTimeout);
   EXPECT_EQ(c.GetErrors().Count(), 1);
+  EXPECT_EQ(c.TimeoutCount(), 1);
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   // The lock gone, the same statement runs.

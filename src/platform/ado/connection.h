@@ -62,6 +62,13 @@ class Connection {
 
   int CommandTimeout() const { return commandTimeout_; }
   void SetCommandTimeout(int seconds);
+  // Time-outs (a lock wait or a statement that ran out of time) this connection has
+  // raised since it was made.
+  int64_t TimeoutCount() const { return timeouts_; }
+
+  // What updatable recordsets on this connection do on Update (see types.h).
+  RowUpdate GetRowUpdate() const { return rowUpdate_; }
+  void SetRowUpdate(RowUpdate r) { rowUpdate_ = r; }
 
   // Runs a statement or a ";"-separated batch; `recordsAffected` receives the rows changed.
   // Returns an open forward-only recordset when the statement gives rows, else nullptr.
@@ -101,6 +108,8 @@ class Connection {
   std::string connectionString_;
   std::string catalog_;
   int commandTimeout_ = 30;
+  int64_t timeouts_ = 0;
+  RowUpdate rowUpdate_ = RowUpdate::kWrite;
   Errors errors_;
 };
 
@@ -117,6 +126,7 @@ auto Connection::Guard(F&& fn) -> decltype(fn()) {
       return result;
     }
   } catch (const Error& e) {
+    if (e.Number() == err::kTimeout) ++timeouts_;
     errors_.Add(e);
     throw;
   }

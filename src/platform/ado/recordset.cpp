@@ -317,6 +317,11 @@ void Recordset::CancelUpdate() {
   dirty_.clear();
 }
 
+int Recordset::EditMode() const {
+  if (!open_ || edit_.empty()) return edit::kNone;
+  return adding_ ? edit::kAdd : edit::kInProgress;
+}
+
 void Recordset::Update() {
   RequireOpen();
   if (!Updatable()) RaiseReadOnly();
@@ -332,6 +337,20 @@ void Recordset::Update() {
 }
 
 void Recordset::WritePendingEdit() {
+  RowWrite w;
+  bool anyChanged = false;
+  const bool anything = BuildRowWrite(w, anyChanged);
+  if (anything) {
+    switch (connection_->GetRowUpdate()) {
+      case RowUpdate::kWrite: SendRowWrite(w); break;
+      case RowUpdate::kCompareOnly: break;  // decided below; nothing reaches the database
+    }
+  }
+  rows_[static_cast<std::size_t>(pos_)] = edit_;
+  lastUpdate_ = adding_ ? UpdateKind::Inserted : anyChanged ? UpdateKind::Updated : UpdateKind::Unchanged;
+}
+
+bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
   if (baseTable_.empty())
     Raise(err::kUnspecified, "Insufficient base table information for updating or refreshing.");
   auto baseName = [&](std::size_t i) {
@@ -339,28 +358,20 @@ void Recordset::WritePendingEdit() {
       Raise(err::kUnspecified, "Insufficient base table information for updating or refreshing.");
     return columns_[i].baseColumn.empty() ? columns_[i].name : columns_[i].baseColumn;
   };
-  RowWrite w;
   w.table = baseTable_;
-  std::vector<Variant>& row = rows_[static_cast<std::size_t>(pos_)];
+  const std::vector<Variant>& row = rows_[static_cast<std::size_t>(pos_)];
   if (adding_) {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       if (!dirty_[i]) continue;
       w.setColumns.push_back(baseName(i));
       w.setValues.push_back(edit_[i]);
     }
-    std::vector<Variant> keys = engine_->InsertRow(w);
-    for (std::size_t k = 0; k < keys.size() && k < keyColumns_.size(); ++k) {
-      const int idx = FieldIndex(keyColumns_[k]);
-      if (idx >= 0 && !dirty_[static_cast<std::size_t>(idx)]) edit_[static_cast<std::size_t>(idx)] = keys[k];
-    }
-    row = edit_;
-    lastUpdate_ = UpdateKind::Inserted;
-    return;
+    anyChanged = true;
+    return true;
   }
   // Every assigned column is written, as ADO does, even when its value is the same (a
   // trigger on the table sees the update); LastUpdate() tells whether anything differed.
   std::vector<bool> changed(columns_.size(), false);
-  bool anyChanged = false;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     if (!dirty_[i]) continue;
     changed[i] = !SameStoredValue(edit_[i], row[i], columns_[i].type);
@@ -368,10 +379,7 @@ void Recordset::WritePendingEdit() {
     w.setColumns.push_back(baseName(i));
     w.setValues.push_back(edit_[i]);
   }
-  if (w.setColumns.empty()) {
-    lastUpdate_ = UpdateKind::Unchanged;
-    return;
-  }
+  if (w.setColumns.empty()) return false;
   // The row is found by its key when every key column was read, else by its values.
   w.whereIsKey = !keyColumns_.empty();
   for (const std::string& k : keyColumns_) {
@@ -401,6 +409,18 @@ void Recordset::WritePendingEdit() {
   const std::size_t before = w.whereColumns.size();
   addCriteria(false);
   if (!w.whereIsKey && w.whereColumns.size() == before) addCriteria(true);  // nothing else tells rows apart
+  return true;
+}
+
+void Recordset::SendRowWrite(const RowWrite& w) {
+  if (adding_) {
+    std::vector<Variant> keys = engine_->InsertRow(w);
+    for (std::size_t k = 0; k < keys.size() && k < keyColumns_.size(); ++k) {
+      const int idx = FieldIndex(keyColumns_[k]);
+      if (idx >= 0 && !dirty_[static_cast<std::size_t>(idx)]) edit_[static_cast<std::size_t>(idx)] = keys[k];
+    }
+    return;
+  }
   if (engine_->UpdateRow(w) == 0) {
     ErrorInfo info;
     info.number = err::kRowChanged;
@@ -409,8 +429,6 @@ void Recordset::WritePendingEdit() {
     info.sqlState = "HY000";
     throw Error(std::move(info));
   }
-  row = edit_;
-  lastUpdate_ = anyChanged ? UpdateKind::Updated : UpdateKind::Unchanged;
 }
 
 }  // namespace vz::ado

@@ -21,6 +21,9 @@
 // type, see stored_value.h: 5.00 equals 5, True equals 1 in a number column).
 // Moving, AddNew and GetRows save a pending edit first, as ADO does; Close and
 // CancelUpdate drop it. Failures of writes are also recorded in the connection's Errors.
+// On a connection whose RowUpdate is kCompareOnly (a dry run), Update decides the same
+// LastUpdate() and raises the same errors that need no database (no base table), but
+// sends nothing: nothing is written, nothing locked.
 //
 // Errors: a closed recordset used is 3704; a field read at BOF/EOF is 3021; an unknown field
 // name or index is 3265; writes on a read-only recordset are 3251.
@@ -82,6 +85,8 @@ class Recordset {
   void AddNew();
   void Update();
   void CancelUpdate();  // drops the pending edit or new row
+  // edit::kNone, edit::kInProgress (an edited row) or edit::kAdd (a new row not saved yet).
+  int EditMode() const;
   UpdateKind LastUpdate() const { return lastUpdate_; }
 
   // Used by Field and the Connection.
@@ -97,7 +102,13 @@ class Recordset {
   bool Updatable() const { return LockType != lock::kReadOnly && !streaming_; }
   void Fetch();
   void SavePendingEdit();
+  // Update in three parts: what the pending edit means for the base table (raises when
+  // the row cannot be written back; false when no column was assigned), sending it, and
+  // taking the result into the recordset. The connection's RowUpdate decides whether
+  // anything is sent.
   void WritePendingEdit();
+  bool BuildRowWrite(RowWrite& w, bool& anyChanged) const;
+  void SendRowWrite(const RowWrite& w);
 
   bool open_ = false;
   bool streaming_ = false;

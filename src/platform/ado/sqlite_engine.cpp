@@ -799,6 +799,9 @@ sqlite3* OpenAndReadMode(const std::string& name, int flags, std::string& mode, 
     return db;
   }
   sqlite3_extended_result_codes(db, 1);
+  // Another connection may be committing: wait for it as a statement would (the engine's
+  // command timeout replaces this once the open is done).
+  sqlite3_busy_timeout(db, 30000);
   sqlite3_stmt* st = nullptr;
   if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
     mode = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));

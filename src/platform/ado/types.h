@@ -25,12 +25,21 @@ constexpr int kReadOnly = 1, kPessimistic = 2, kOptimistic = 3, kBatchOptimistic
 namespace mode {
 constexpr int kUnknown = 0, kRead = 1, kWrite = 2, kReadWrite = 3;
 }
+namespace edit {
+constexpr int kNone = 0, kInProgress = 1, kAdd = 2;
+}
 namespace state {
 constexpr int kClosed = 0, kOpen = 1;
 }
 namespace schema {
 constexpr int kColumns = 4, kTables = 20;
 }
+
+// What an updatable recordset's Update does with its row (Connection::SetRowUpdate):
+// kWrite sends it to the database; kCompareOnly only tells what it would be (a new row, a
+// changed one, or one already holding every value: Recordset::LastUpdate) and sends
+// nothing.
+enum class RowUpdate { kWrite, kCompareOnly };
 
 // One column of a result: its name, ADO type, declared size (0 when the engine does not
 // report one) and, where the engine can tell, the base table and column it comes from.
