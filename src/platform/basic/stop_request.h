@@ -1,0 +1,33 @@
+// A request to stop the run in hand: from the operating system (SIGINT, SIGTERM and SIGHUP
+// on POSIX: Ctrl+C, `kill`, a shutdown, a closed terminal) or from the program itself.
+//
+// The run checks StopRequested() after every row (or batch): the row in hand is finished
+// (its write done or not started, never half), then the run ends cleanly with its summary
+// and report. A second signal while a stop is pending ends the process at once: the
+// handler writes the line given to InstallStopHandlers() to stderr and exits with code 1.
+//
+// The flag is process-wide and may be set from a signal handler; everything else runs on
+// the program's one thread.
+#pragma once
+
+#include <string>
+
+namespace vz {
+
+// Installs the handlers (again: replaces the last words). `lastWords` is written, with a
+// line break, when a second signal ends the process.
+void InstallStopHandlers(const std::string& lastWords);
+// Puts the default handlers back.
+void RemoveStopHandlers();
+
+bool StopRequested();
+// The name of the signal that asked for the stop ("SIGTERM"); "" when the program asked,
+// or nobody did.
+std::string StopSignalName();
+
+// The program asks for a stop (as a first signal would).
+void RequestStop();
+// Forgets a stop request (tests; a window that runs again).
+void ClearStopRequest();
+
+}  // namespace vz

@@ -1,0 +1,71 @@
+// File locks: one holder at a time, the next one reads the holder's note, and the lock
+// goes with the holder's process however it ends.
+#include "platform/basic/file_lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/fixtures.h"
+
+namespace vz {
+namespace {
+
+TEST(FileLock, OneHolderAtATimeAndTheOthersReadItsNote) {
+  test::TempDir dir;
+  const std::string path = dir.File("zot.db.velk2zot-lock");
+  test::WriteFile(path, "velk2zot viejo 1 2020-01-01 00:00:00");
+  FileLock first, second;
+  std::string note;
+  ASSERT_EQ(first.TryLock(path, true, "velk2zot equipo 42 2026-01-02 03:04:05", note), FileLock::Result::kTaken);
+  EXPECT_TRUE(first.Held());
+  EXPECT_EQ(second.TryLock(path, true, "otro", note), FileLock::Result::kHeld);
+  EXPECT_EQ(note, "velk2zot equipo 42 2026-01-02 03:04:05");
+  EXPECT_FALSE(second.Held());
+  first.Unlock();
+  EXPECT_EQ(second.TryLock(path, true, "otro", note), FileLock::Result::kTaken);
+  EXPECT_EQ(test::ReadFile(path), "otro");
+}
+
+TEST(FileLock, AMissingFileIsOnlyCreatedWhenAsked) {
+  test::TempDir dir;
+  FileLock lock;
+  std::string note;
+  EXPECT_EQ(lock.TryLock(dir.File("falta"), false, "", note), FileLock::Result::kFailed);
+  EXPECT_FALSE(note.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("falta")));
+}
+
+TEST(FileLock, ALockDiesWithItsProcess) {
+  test::TempDir dir;
+  const std::string path = dir.File("lock");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    FileLock held;
+    std::string note;
+    const bool taken = held.TryLock(path, true, "hijo", note) == FileLock::Result::kTaken;
+    const char c = taken ? 'y' : 'n';
+    if (::write(ready[1], &c, 1) != 1) ::_exit(3);
+    ::pause();  // killed while holding the lock
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  FileLock mine;
+  std::string note;
+  EXPECT_EQ(mine.TryLock(path, true, "padre", note), FileLock::Result::kHeld);
+  EXPECT_EQ(note, "hijo");
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(mine.TryLock(path, true, "padre", note), FileLock::Result::kTaken);
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+}  // namespace
+}  // namespace vz
