@@ -2,6 +2,7 @@
 
 #include "data/shared_source.h"
 #include "platform/ado/recordset.h"
+#include "platform/basic/stop_request.h"
 #include "platform/ui/ui.h"
 #include "startup/inicia_sistema.h"
 #include "utility/velk_util.h"
@@ -28,6 +29,44 @@ void Form1::Form_Load() {
   if (!ZotConectado()) MsgBox("No esta configurado el sistema integrado al zot", 0, "");
 }
 
+void Form1::RequestStop(const std::string& reason) { stopRequested_ = reason.empty() ? "ejecución detenida" : reason; }
+
+bool Form1::MustStop() {
+  if (!stopReason_.empty()) return true;
+  if (closeRequested_) {
+    stopReason_ = "ventana cerrada durante la ejecución";
+  } else if (!stopRequested_.empty()) {
+    stopReason_ = stopRequested_;
+  } else if (StopRequested()) {
+    const std::string signal = StopSignalName();
+    stopReason_ = signal.empty() ? "ejecución interrumpida" : "ejecución interrumpida (" + signal + ")";
+  }
+  return !stopReason_.empty();
+}
+
+void Form1::ReportNotTried(ado::Recordset& rs, const char* tabla) {
+  if (!observer_) return;
+  VelkUtil& util = SharedVelkUtil();
+  TransferResult r;
+  r.outcome = TransferOutcome::NotTried;
+  r.mensaje = stopReason_;
+  for (; !rs.Eof(); rs.MoveNext()) observer_->OnRow(tabla, util.ValorCampo(rs.Fields("CODIGO")).ToText(), r);
+}
+
+void Form1::ReportViewNotTried(const char* sqlText, const char* tabla) {
+  if (!observer_) return;
+  DB_Dll& db = SharedSource();
+  ado::Recordset rs;
+  std::string sql = sqlText;
+  db.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
+  observer_->OnTableStart(tabla);
+  if (rs.State() == ado::state::kOpen && !rs.Bof()) {
+    rs.MoveFirst();
+    ReportNotTried(rs, tabla);
+  }
+  observer_->OnTableEnd(tabla);
+}
+
 bool Form1::RunView(const char* sqlText, const char* tabla, bool clientes) {
   DB_Dll& db = SharedSource();
   VelkUtil& util = SharedVelkUtil();
@@ -45,8 +84,9 @@ bool Form1::RunView(const char* sqlText, const char* tabla, bool clientes) {
       SetLabel1(util.ValorCampo(rs.Fields("CODIGO")).ToText() + util.ValorCampo(rs.Fields("razon_social")).ToText());
       rs.MoveNext();
       CurrentUi().DoEvents();
-      if (closeRequested_) {
+      if (MustStop()) {
         stopped = true;
+        ReportNotTried(rs, tabla);
         break;
       }
     }
@@ -63,8 +103,11 @@ void Form1::Command1_Click() {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{running_};
+  stopReason_.clear();
+  stopRequested_.clear();
   SetCommand1Enabled(false);
   if (!RunView("select * from vt_clientes", "clientes", true)) {
+    ReportViewNotTried("select * from vt_proveedores", "proveedores");
     SetCommand1Enabled(true);
     return;
   }

@@ -10,12 +10,19 @@
 // vt_proveedores to AltaProveedor; Label1 shows code and name after each row; the run
 // yields to the window system after every row; then "finalizado". An error of the run
 // itself (a view that cannot be opened) travels to the caller, which ends the program.
-// RequestClose during a run stops it after the row in hand.
+//
+// Stopping: RequestClose (the window closes), RequestStop (the caller's reason: a run
+// budget spent) and a stop request of the process (platform/basic/stop_request.h: a
+// signal) each stop the run after the row in hand: its write is done or not started,
+// never half. The observer is then told every row left in both views as NotTried, with
+// the reason in its message, so a report lists every source row; "finalizado" is not
+// shown. StopReason() tells why the last run stopped ("" when it went through).
 #pragma once
 
 #include <string>
 
 #include "app/velk_trans.h"
+#include "platform/ado/recordset.h"
 
 namespace vz {
 
@@ -49,6 +56,9 @@ class Form1 {
   void Command1_Click();
   // The operator closes the window: a run in progress stops after the row in hand.
   void RequestClose() { closeRequested_ = true; }
+  // The run in progress stops after the row in hand; `reason` goes to the rows left.
+  void RequestStop(const std::string& reason);
+  const std::string& StopReason() const { return stopReason_; }
 
   const std::string& Label1() const { return label1_; }
   bool Command1Enabled() const { return command1Enabled_; }
@@ -60,6 +70,11 @@ class Form1 {
   void SetCommand1Enabled(bool enabled);
   // Walks one view; false when the run was stopped.
   bool RunView(const char* sql, const char* tabla, bool clientes);
+  // True (and StopReason() set) when the run must stop now.
+  bool MustStop();
+  // Tells the observer the rows of `rs` from the current one as not tried.
+  void ReportNotTried(ado::Recordset& rs, const char* tabla);
+  void ReportViewNotTried(const char* sql, const char* tabla);
 
   Form1View* view_ = nullptr;
   RunObserver* observer_ = nullptr;
@@ -67,6 +82,8 @@ class Form1 {
   bool command1Enabled_ = true;
   bool running_ = false;
   bool closeRequested_ = false;
+  std::string stopRequested_;
+  std::string stopReason_;
 };
 
 }  // namespace vz

@@ -62,6 +62,7 @@ struct Fila {
   ado::Recordset rsDestino;
   bool usarCodigoDestino = true;
   bool guardado = false;
+  bool releido = false;  // the record was read again after an insert met its code
 };
 
 Fila*& FilaActual() {
@@ -111,6 +112,7 @@ std::vector<Step> ArmarPasos(const Transferencia& t, const std::vector<Columna>&
     return StepResult::Return();
   });
   // 5. The target record.
+  const std::size_t openTargetIndex = steps.size();
   steps.push_back(Do([] {
     Fila& f = F();
     DB_Dll& zot = DBZot();
@@ -148,17 +150,26 @@ std::vector<Step> ArmarPasos(const Transferencia& t, const std::vector<Columna>&
   }
   for (const Columna& c : t.despues) asignar(c);
   for (const Columna& c : extra) asignar(c);
-  // 10. Save: committed at once.
-  steps.push_back(Do([] {
+  // 10. Save: committed at once. A new record that meets the same code, written by
+  // someone else since step 5 read none, is read again and rewritten instead.
+  steps.push_back([openTargetIndex] {
     Fila& f = F();
-    f.rsDestino.Update();
+    const bool nuevo = f.rsDestino.State() == ado::state::kOpen && f.rsDestino.EditMode() == ado::edit::kAdd;
+    try {
+      f.rsDestino.Update();
+    } catch (const Error& e) {
+      if (!nuevo || e.Number() != err::kIntegrity || f.releido) throw;
+      f.releido = true;
+      return StepResult::Goto(openTargetIndex);
+    }
     f.guardado = true;
     switch (f.rsDestino.LastUpdate()) {
       case ado::UpdateKind::Inserted: f.result.outcome = TransferOutcome::Inserted; break;
       case ado::UpdateKind::Updated: f.result.outcome = TransferOutcome::Updated; break;
       default: f.result.outcome = TransferOutcome::Unchanged; break;
     }
-  }));
+    return StepResult::Next();
+  });
   // 11. Close the target.
   steps.push_back(Do([] { DBZot().CierraRecordset(F().rsDestino); }));
   return steps;

@@ -12,7 +12,10 @@
 //   large or no number) is never written: the row is reported and left;
 // - a Null "Provincia" is written as an empty text;
 // - supplier errors are reported under "AltaProveedor";
-// - codes inside the SQL literals have their single quotes doubled.
+// - codes inside the SQL literals have their single quotes doubled;
+// - an insert that a unique index refuses because another writer created the code since
+//   the record was read reads the record again and rewrites it (once per row), so no row
+//   fails for that reason.
 // The returned TransferResult tells what happened to the row, for reports; the main
 // window ignores it.
 #pragma once
@@ -30,6 +33,7 @@ enum class TransferOutcome {
   Updated,    // an existing record rewritten with some value changed
   Unchanged,  // an existing record whose every mapped value was already equal
   Failed,     // an error report was answered and the record was not saved
+  NotTried,   // the run stopped before this row: nothing was read or written for it
 };
 
 struct TransferResult {

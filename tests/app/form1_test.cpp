@@ -1,7 +1,10 @@
 // The main window's logic: start-up messages and the run, on real SQLite files.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/form1.h"
+#include "platform/basic/stop_request.h"
 #include "startup/inicia_sistema.h"
 #include "support/velk_fixture.h"
 
@@ -118,6 +121,60 @@ TEST(Form1, ClosingDuringARunStopsAfterTheRowInHand) {
   SetCurrentUi(previous);
   EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "2");
   EXPECT_EQ(ui.Calls().back().text.find("finalizado"), std::string::npos);
+}
+
+// Records what a run tells its observer.
+struct Seen : RunObserver {
+  std::vector<std::string> rows;  // "tabla codigo resultado mensaje"
+  void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) override {
+    const char* what = r.outcome == TransferOutcome::Inserted ? "nuevo" : r.outcome == TransferOutcome::NotTried ? "no_intentado" : "otro";
+    rows.push_back(tabla + " " + codigo + " " + what + (r.outcome == TransferOutcome::NotTried ? " " + r.mensaje : ""));
+  }
+};
+
+// Stopped by its caller, by a stop request of the process or by the window closing, a
+// run finishes the row in hand and tells every row left, in both views, as not tried.
+TEST(Form1, AStoppedRunTellsTheRowsLeftAsNotTried) {
+  struct Case {
+    const char* name;
+    std::function<void(Form1&)> stop;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"caller", [](Form1& form) { form.RequestStop("ejecución detenida: prueba"); }, "ejecución detenida: prueba"},
+      {"process", [](Form1&) { RequestStop(); }, "ejecución interrumpida"},
+      {"window", [](Form1& form) { form.RequestClose(); }, "ventana cerrada durante la ejecución"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VelkFixture f;
+    for (int i = 1; i <= 3; ++i) f.AddCliente("00000" + std::to_string(i), "C" + std::to_string(i));
+    f.AddProveedor("000010", "Prov Uno");
+    SetCommandLineText(f.Parametros());
+    Form1 form;
+    form.Form_Load();
+    struct StopAfterFirst : Seen {
+      Form1* form;
+      std::function<void(Form1&)> stop;
+      void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) override {
+        Seen::OnRow(tabla, codigo, r);
+        if (rows.size() == 1) stop(*form);
+      }
+    } seen;
+    seen.form = &form;
+    seen.stop = c.stop;
+    form.SetObserver(&seen);
+    f.Ui().ClearCalls();
+    form.Command1_Click();
+    ClearStopRequest();
+    const std::string left = std::string(" no_intentado ") + c.reason;
+    EXPECT_EQ(seen.rows, std::vector<std::string>({"clientes 000001 nuevo", "clientes 000002" + left,
+                                                   "clientes 000003" + left, "proveedores 000010" + left}));
+    EXPECT_EQ(form.StopReason(), c.reason);
+    EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "1");
+    EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_proveedores"), "0");
+    EXPECT_TRUE(Texts(f.Ui()).empty());  // no "finalizado"
+  }
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // The client and supplier transfers on real SQLite files.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 #include "app/velk_trans.h"
 #include "data/shared_source.h"
+#include "platform/ado/sqlite_engine.h"
 #include "support/velk_fixture.h"
 
 namespace vz {
@@ -253,6 +258,73 @@ TEST(AltaProveedor, ClientAndSupplierWithTheSameCodeAreIndependent) {
   AltaProveedor("000005");
   EXPECT_EQ(f.Zot1("SELECT razon_social FROM MA_Clientes"), "Cliente");
   EXPECT_EQ(f.Zot1("SELECT razon_social FROM MA_proveedores"), "Proveedor");
+}
+
+// A real engine that lets another writer act just before the transfer's first insert.
+class RacingEngine : public ado::Engine {
+ public:
+  RacingEngine(std::shared_ptr<ado::Engine> inner, std::function<void()> before)
+      : inner_(std::move(inner)), before_(std::move(before)) {}
+  ado::Dialect SqlDialect() const override { return inner_->SqlDialect(); }
+  std::string DbmsName() const override { return inner_->DbmsName(); }
+  std::unique_ptr<ado::Cursor> Execute(const std::string& sql, int64_t* affected) override {
+    return inner_->Execute(sql, affected);
+  }
+  void BeginTrans() override { inner_->BeginTrans(); }
+  void CommitTrans() override { inner_->CommitTrans(); }
+  void RollbackTrans() override { inner_->RollbackTrans(); }
+  bool InTransaction() const override { return inner_->InTransaction(); }
+  void SetCommandTimeout(int seconds) override { inner_->SetCommandTimeout(seconds); }
+  std::unique_ptr<ado::Cursor> Tables() override { return inner_->Tables(); }
+  std::unique_ptr<ado::Cursor> Columns(const std::string& c, const std::string& s, const std::string& t,
+                                       const std::string& col) override {
+    return inner_->Columns(c, s, t, col);
+  }
+  std::vector<std::string> PrimaryKey(const std::string& table) override { return inner_->PrimaryKey(table); }
+  std::vector<Variant> InsertRow(const ado::RowWrite& row) override {
+    if (before_) std::exchange(before_, nullptr)();
+    return inner_->InsertRow(row);
+  }
+  int64_t UpdateRow(const ado::RowWrite& row) override { return inner_->UpdateRow(row); }
+
+ private:
+  std::shared_ptr<ado::Engine> inner_;
+  std::function<void()> before_;
+};
+
+// Another writer creates the code between the transfer's read and its insert: the unique
+// index refuses the insert, the record is read again and rewritten, and nothing is
+// reported.
+TEST(AltaCliente, AnInsertThatMeetsTheCodeRewritesTheRecordInstead) {
+  VelkFixture f;
+  f.RunZot("DROP INDEX ix_clientes_codigo; CREATE UNIQUE INDEX ux_clientes_codigo ON MA_Clientes (CODIGO)");
+  f.AddCliente("000001", "ACME SA", "Contacto", "'Ana'");
+  f.StartUp();
+  ado::Connection& zot = DBZot().gCnn;
+  zot.Close();
+  zot.OpenWithEngine(test::SqliteConnString(f.Zot()),
+                     std::make_shared<RacingEngine>(ado::OpenSqliteEngine(f.Zot()), [&f] {
+                       f.RunZot("INSERT INTO MA_Clientes (CODIGO, razon_social, Notas) VALUES ('000001', 'otro', 'suyo')");
+                     }),
+                     f.Zot());
+  const TransferResult r = AltaCliente("000001", "");
+  EXPECT_EQ(r.outcome, TransferOutcome::Updated) << r.mensaje;
+  EXPECT_EQ(MsgBoxCount(f.Ui()), 0);
+  EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "1");
+  EXPECT_EQ(f.Zot1("SELECT razon_social || '|' || Contacto || '|' || Notas FROM MA_Clientes"), "ACME SA|Ana|suyo");
+}
+
+// An insert refused for another reason is read again once, found still missing, and
+// reported as before.
+TEST(AltaCliente, AnInsertRefusedForAnotherReasonIsReportedOnce) {
+  VelkFixture f;
+  f.RunZot("CREATE TRIGGER rechazo BEFORE INSERT ON MA_Clientes BEGIN SELECT RAISE(ABORT, 'bloqueado'); END;");
+  f.AddCliente("000001", "ACME SA");
+  f.StartUp();
+  const TransferResult r = AltaCliente("000001", "");
+  EXPECT_EQ(r.outcome, TransferOutcome::Failed);
+  EXPECT_EQ(MsgBoxCount(f.Ui()), 1);
+  EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "0");
 }
 
 }  // namespace

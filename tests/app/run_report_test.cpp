@@ -1,0 +1,96 @@
+// The per-row report and the run's figures.
+#include "app/run_report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+
+namespace vz {
+namespace {
+
+TransferResult Result(TransferOutcome outcome, const std::string& codigoDestino, const std::string& mensaje = "") {
+  TransferResult r;
+  r.outcome = outcome;
+  r.codigoDestino = codigoDestino;
+  r.mensaje = mensaje;
+  return r;
+}
+
+TEST(CsvReportTest, QuotesOnlyWhatNeedsIt) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"000001", "000001"},
+      {"00'777", "00'777"},
+      {"Error -2147217873: bloqueado, ver legajo", "\"Error -2147217873: bloqueado, ver legajo\""},
+      {"Pide factura \"A\"", "\"Pide factura \"\"A\"\"\""},
+      {"línea 1\r\nlínea 2", "\"línea 1\r\nlínea 2\""},
+      {" 0001 ", "\" 0001 \""},
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(CsvReport::Field(value), expected) << value;
+}
+
+// The report goes through FILE.partial, each row handed over as it is done, and replaces
+// FILE only when closed.
+TEST(CsvReportTest, IsWrittenBesideAndPutInPlaceWhenClosed) {
+  test::TempDir dir;
+  const std::string path = dir.File("informe.csv");
+  test::WriteFile(path, "informe de ayer\r\n");
+  CsvReport report;
+  ASSERT_TRUE(report.Open(path)) << report.Error();
+  report.Row("clientes", "000001", Result(TransferOutcome::Inserted, "000001"));
+  EXPECT_EQ(test::ReadFile(path + ".partial"),
+            "tabla,codigo,codigo_destino,resultado,mensaje\r\nclientes,000001,000001,nuevo,\r\n");
+  report.Row("clientes", "000002", Result(TransferOutcome::NotTried, "", "ejecución interrumpida (SIGTERM)"));
+  EXPECT_EQ(test::ReadFile(path), "informe de ayer\r\n");
+  ASSERT_TRUE(report.Close()) << report.Error();
+  EXPECT_EQ(test::ReadFile(path),
+            "tabla,codigo,codigo_destino,resultado,mensaje\r\nclientes,000001,000001,nuevo,\r\n"
+            "clientes,000002,,no_intentado,ejecución interrumpida (SIGTERM)\r\n");
+  EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+
+  std::string why;
+  EXPECT_FALSE(CsvReport::CheckPath(dir.File("no/informe.csv"), why));
+  EXPECT_NE(why.find("no se pudo crear el informe"), std::string::npos) << why;
+}
+
+TEST(RunSummaryTest, AStoppedRunCountsTheRowsNotTriedAndSaysWhy) {
+  RunSummary summary;
+  summary.OnTableStart("clientes");
+  summary.OnRow("clientes", "1", Result(TransferOutcome::Inserted, "1"));
+  summary.OnRow("clientes", "2", Result(TransferOutcome::Failed, "2", "Error -2147217871: espera agotada"));
+  summary.OnRow("clientes", "3", Result(TransferOutcome::NotTried, ""));
+  summary.OnTableEnd("clientes");
+  summary.OnTableStart("proveedores");
+  summary.OnRow("proveedores", "P1", Result(TransferOutcome::NotTried, ""));
+  summary.OnTableEnd("proveedores");
+  EXPECT_EQ(summary.NoIntentados(), 2);
+  EXPECT_EQ(summary.Fallidos(), 1);
+  std::ostringstream out;
+  summary.Print(out, false, 1.5, "ejecución interrumpida (SIGINT)");
+  const std::string text = out.str();
+  EXPECT_NE(text.find("clientes: leídos 3, nuevos 1, actualizados 0, sin cambios 0, no encontrados 0, fallidos 1, "
+                      "no intentados 1; "),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\ntotal: leídos 4, nuevos 1, actualizados 0, sin cambios 0, no encontrados 0, fallidos 1, "
+                      "no intentados 2; 1,50 s; ejecución interrumpida (SIGINT)\n"),
+            std::string::npos)
+      << text;
+
+  // A run that went through keeps the usual line.
+  RunSummary whole;
+  whole.OnRow("clientes", "1", Result(TransferOutcome::Unchanged, "1"));
+  std::ostringstream plain;
+  whole.Print(plain, false, 0.25);
+  EXPECT_EQ(plain.str(), "clientes: leídos 1, nuevos 0, actualizados 0, sin cambios 1, no encontrados 0, fallidos 0; "
+                         "0,00 s\ntotal: leídos 1, nuevos 0, actualizados 0, sin cambios 1, no encontrados 0, "
+                         "fallidos 0; 0,25 s\n");
+}
+
+}  // namespace
+}  // namespace vz
