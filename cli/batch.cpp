@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -9,15 +10,18 @@
 #include <memory>
 
 #include "app/form1.h"
+#include "app/run_budget.h"
 #include "app/run_count.h"
+#include "app/run_lock.h"
+#include "app/run_report.h"
 #include "app/velk_trans.h"
 #include "data/shared_source.h"
 #include "demo_db.h"
 #include "platform/basic/error.h"
 #include "platform/basic/process.h"
+#include "platform/basic/stop_request.h"
 #include "platform/ui/ui.h"
 #include "progress.h"
-#include "run_summary.h"
 #include "startup/inicia_sistema.h"
 
 namespace vz::cli {
@@ -32,15 +36,18 @@ std::string ErrorText(const Error& e) { return "Error " + std::to_string(e.Numbe
 // Hands every row to the progress line, the summary and the Ui's retry memory.
 class Observers : public RunObserver {
  public:
-  Observers(Progress& progress, RunSummary& summary, BatchUi& ui) : progress_(progress), summary_(summary), ui_(ui) {}
+  Observers(Progress& progress, RunSummary& summary, BatchUi& ui, RunBudget* budget)
+      : progress_(progress), summary_(summary), ui_(ui), budget_(budget) {}
   void OnTableStart(const std::string& tabla) override {
     summary_.OnTableStart(tabla);
     progress_.OnTableStart(tabla);
   }
   void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) override {
     summary_.OnRow(tabla, codigo, r);
+    if (r.outcome == TransferOutcome::NotTried) return;
     progress_.OnRow(tabla, codigo, r);
     ui_.RowDone();
+    if (budget_) budget_->OnRow(tabla, codigo, r);
   }
   void OnTableEnd(const std::string& tabla) override {
     summary_.OnTableEnd(tabla);
@@ -51,6 +58,7 @@ class Observers : public RunObserver {
   Progress& progress_;
   RunSummary& summary_;
   BatchUi& ui_;
+  RunBudget* budget_;
 };
 
 
@@ -104,7 +112,18 @@ std::optional<int> ParseBatchOptions(int argc, char** argv, BatchOptions& o) {
       "El texto de parámetros es el de inicio del sistema, por ejemplo\n"
       "  \"@Server=(sqlite); @DbName=velk.db; @Usuario=admin;\"\n"
       "Sin argumentos se toma de VELK2ZOT_PARAMETROS; la contraseña puede venir de VELK2ZOT_PASSWORD.\n"
-      "Salida: 0 todo grabado; 1 alguna fila falló o el ZOT no está configurado o abierto; 2 no se pudo iniciar.\n"
+      "\n"
+      "Una sola ejecución por base del ZOT: antes de la primera fila se toma un bloqueo (archivo\n"
+      "<base>.velk2zot-lock junto a una base SQLite; bloqueo de sesión en PostgreSQL, SQL Server y\n"
+      "Oracle) que termina con el proceso. Si otra ejecución lo tiene, se dice quién y se sale con 1,\n"
+      "o se espera con --wait-lock. --dry-run no toma bloqueo y no escribe nada.\n"
+      "Esperas: cada sentencia espera como mucho --max-wait segundos; tras una espera agotada el\n"
+      "resto espera 5 s, y tras 3 filas seguidas con la espera agotada la ejecución se detiene.\n"
+      "Señales: SIGINT (Ctrl+C), SIGTERM y SIGHUP detienen la ejecución tras la fila en curso; se\n"
+      "escriben el resumen y el informe completo (las filas restantes como no_intentado). Una\n"
+      "segunda señal termina en el acto (el informe queda en INFORME.partial).\n"
+      "Salida: 0 todo grabado; 1 alguna fila falló, el ZOT no está configurado o abierto, otra\n"
+      "ejecución tiene el bloqueo, o la ejecución se interrumpió o se detuvo; 2 no se pudo iniciar.\n"
       "Carpeta del programa (INI, QMERR.LOG, consultas): --app-dir, si no VELK2ZOT_APPDIR, si no la del ejecutable\n"
       "si se puede escribir, si no la del usuario ($XDG_STATE_HOME/velk2zot o ~/.local/state/velk2zot).\n"
       "Sin --app-dir es " +
@@ -118,8 +137,18 @@ std::optional<int> ParseBatchOptions(int argc, char** argv, BatchOptions& o) {
       ->check(CLI::IsMember({"abandon", "ignore", "retry"}));
   app.add_flag("--ask", o.ask, "Preguntar al operador en la terminal en vez de responder solo");
   app.add_flag("-q,--quiet", o.quiet, "Mostrar sólo los errores y el resumen");
-  app.add_flag("--dry-run", o.dryRun, "Simular: las escrituras en el ZOT se deshacen al final");
-  app.add_option("--report", o.report, "Escribir un informe CSV con una línea por fila de origen");
+  app.add_flag("--dry-run", o.dryRun,
+               "Simular: leer y comparar sin escribir ni bloquear nada; el resumen dice qué cambiaría");
+  app.add_option("--report", o.report,
+                 "Escribir un informe CSV con una línea por fila de origen (vía FILE.partial, "
+                 "renombrado al terminar)");
+  app.add_option("--max-wait", o.maxWait, "Segundos que cada sentencia espera un bloqueo o una respuesta")
+      ->check(CLI::Range(1, 86400))
+      ->default_val(kDefaultMaxWait);
+  app.add_option("--wait-lock", o.waitLock,
+                 "Segundos que se espera a que otra ejecución sobre el mismo ZOT termine (0: no se espera)")
+      ->check(CLI::Range(0, 604800))
+      ->default_val(0);
   app.add_option("--app-dir", o.appDir, "Carpeta del programa (INI, registro de errores, consultas)");
   CLI::Option* demoOption =
       app.add_option("--demo", demo, "Crear (si faltan) las bases de demostración en DIR y sincronizarlas")
@@ -148,11 +177,17 @@ int RunBatch(const BatchOptions& o) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
 
-  std::unique_ptr<CsvReport> report;
+  const std::string partial = o.report.empty() ? std::string() : o.report + ".partial";
+  InstallStopHandlers(std::string(kPrograma) + ": segunda señal: termina en el acto" +
+                      (partial.empty() ? std::string() : "; el informe a medias queda en \"" + partial + "\""));
+  struct Handlers {
+    ~Handlers() { RemoveStopHandlers(); }
+  } handlers;
+
   if (!o.report.empty()) {
-    report = std::make_unique<CsvReport>();
-    if (!report->Open(o.report)) {
-      Say(report->Error());
+    std::string why;
+    if (!CsvReport::CheckPath(o.report, why)) {
+      Say(why);
       return kExitStartup;
     }
   }
@@ -211,17 +246,51 @@ int RunBatch(const BatchOptions& o) {
     return kExitRowsFailed;
   }
 
+  ado::Connection& target = DBZot().gCnn;
+  ado::Connection& source = SharedSource().gCnn;
+  // An operator answers in the window; here nobody does: every wait is bounded.
+  target.SetCommandTimeout(o.maxWait);
+  source.SetCommandTimeout(o.maxWait);
+
+  RunLock lock;
   if (o.dryRun) {
-    try {
-      DBZot().gCnn.BeginTrans();
-    } catch (const Error& e) {
-      Say("no se pudo iniciar la simulación: " + ErrorText(e));
-      return kExitRowsFailed;
+    target.SetRowUpdate(ado::RowUpdate::kCompareOnly);
+  } else {
+    std::string detail;
+    if (o.waitLock > 0 && !o.quiet) Say("esperando el bloqueo de ejecución del ZOT (hasta " + std::to_string(o.waitLock) + " s)");
+    switch (lock.Acquire(target, o.waitLock, detail)) {
+      case RunLock::Result::kTaken: break;
+      case RunLock::Result::kHeld:
+        Say("otra ejecución está sincronizando la misma base del ZOT" + (detail.empty() ? std::string() : " (" + detail + ")") +
+            (o.waitLock > 0 ? "; se esperó " + std::to_string(o.waitLock) + " s" : std::string("; use --wait-lock SEGUNDOS para esperarla")) +
+            ": no se sincroniza nada");
+        return kExitRowsFailed;
+      case RunLock::Result::kStopped:
+        Say("interrumpida mientras esperaba el bloqueo de ejecución: no se sincronizó nada");
+        return kExitRowsFailed;
+      case RunLock::Result::kUnavailable:
+        Say("aviso: sin bloqueo de ejecución (" + detail + "); otra ejecución a la vez no se detectaría");
+        break;
+    }
+  }
+  if (StopRequested()) {
+    Say("interrumpida (" + StopSignalName() + ") antes de la primera fila: no se sincronizó nada");
+    return kExitRowsFailed;
+  }
+
+  std::unique_ptr<CsvReport> report;
+  if (!o.report.empty()) {
+    report = std::make_unique<CsvReport>();
+    if (!report->Open(o.report)) {
+      Say(report->Error());
+      return kExitStartup;
     }
   }
 
   RunSummary summary(report.get());
-  Observers observers(progress, summary, ui);
+  RunBudget budget({{&target, "la base del ZOT"}, {&source, "la base del VELK"}}, std::min(kShortWait, o.maxWait),
+                   kTimeoutRowsLimit, [&form](const std::string& reason) { form.RequestStop(reason); });
+  Observers observers(progress, summary, ui, &budget);
   form.SetObserver(&observers);
   int code = kExitOk;
   try {
@@ -237,21 +306,18 @@ int RunBatch(const BatchOptions& o) {
   }
   form.SetObserver(nullptr);
   progress.ClearLine();
+  lock.Release();
 
-  if (o.dryRun) {
-    try {
-      DBZot().gCnn.RollbackTrans();
-    } catch (const Error& e) {
-      Say("no se pudo deshacer la simulación: " + ErrorText(e));
-      code = kExitRowsFailed;
-    }
+  const std::string& stopped = form.StopReason();
+  if (!stopped.empty()) {
+    Say(stopped + " tras la fila en curso; las filas restantes quedan como no intentadas");
+    code = kExitRowsFailed;
   }
-
-  summary.Print(std::cout, o.dryRun, std::chrono::duration<double>(Clock::now() - start).count());
   if (report && !report->Close()) {
     Say(report->Error());
     code = kExitRowsFailed;
   }
+  summary.Print(std::cout, o.dryRun, std::chrono::duration<double>(Clock::now() - start).count(), stopped);
   if (code == kExitOk && summary.Fallidos() > 0) code = kExitRowsFailed;
   return code;
 }

@@ -9,8 +9,21 @@
 // on stderr and the summary on stdout.
 //
 // Exit codes: 0 every row written; 1 the run ended but some row failed, the target is not
-// configured or not open (then nothing runs), or an error escaped the run; 2 the start-up
-// failed (source not opened, login needed, bad options or files).
+// configured or not open (then nothing runs), another run holds the target's lock, the
+// run was interrupted (SIGINT, SIGTERM, SIGHUP) or cut short (the target did not answer
+// in time for several rows one after the other), or an error escaped the run; 2 the
+// start-up failed (source not opened, login needed, bad options or files).
+//
+// An unattended run (not a dry run) takes the target's run lock before the first row
+// (app/run_lock.h) and waits for it up to --wait-lock seconds (default: not at all).
+// Every statement waits at most --max-wait seconds (default 60) for a lock or an answer;
+// after a time-out the rest of the run waits at most kShortWait seconds per statement and
+// after kTimeoutRowsLimit rows in a row with a time-out the run stops (app/run_budget.h).
+// A signal stops the run after the row in hand; a second one ends the process at once.
+// The rows a stopped run did not try are reported as "no_intentado". The report goes
+// through FILE.partial, renamed over FILE at the end (app/run_report.h).
+// --dry-run takes no lock and writes nothing: every Update only compares (RowUpdate
+// kCompareOnly) and says what it would have done.
 //
 // --demo [DIR] creates the demo databases in DIR when missing and runs against them; the
 // program folder is chosen as for any run (platform/basic/program_folder.h).
@@ -29,6 +42,9 @@ constexpr int kExitRowsFailed = 1;
 constexpr int kExitStartup = 2;
 
 constexpr const char* kDefaultDemoDir = "velk2zot-demo";
+constexpr int kDefaultMaxWait = 60;
+constexpr int kShortWait = 5;
+constexpr int kTimeoutRowsLimit = 3;
 
 struct BatchOptions {
   std::vector<std::string> parametros;
@@ -38,6 +54,8 @@ struct BatchOptions {
   bool dryRun = false;
   std::string report;
   std::string appDir;
+  int maxWait = kDefaultMaxWait;  // seconds a statement may wait for a lock or an answer
+  int waitLock = 0;               // seconds to wait for another run's lock
   std::optional<std::string> demoDir;
 };
 

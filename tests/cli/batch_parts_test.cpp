@@ -1,5 +1,5 @@
-// The pieces of velk2zot-batch in process: report quoting, the progress lines and the
-// answers the batch Ui gives to message boxes.
+// The pieces of velk2zot-batch in process: the progress lines and the answers the batch
+// Ui gives to message boxes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,23 +9,9 @@
 
 #include "batch_ui.h"
 #include "progress.h"
-#include "run_summary.h"
 
 namespace vz::cli {
 namespace {
-
-TEST(CsvReportTest, QuotesOnlyWhatNeedsIt) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", ""},
-      {"000001", "000001"},
-      {"00'777", "00'777"},
-      {"Error -2147217873: bloqueado, ver legajo", "\"Error -2147217873: bloqueado, ver legajo\""},
-      {"Pide factura \"A\"", "\"Pide factura \"\"A\"\"\""},
-      {"línea 1\r\nlínea 2", "\"línea 1\r\nlínea 2\""},
-      {" 0001 ", "\" 0001 \""},
-  };
-  for (const auto& [value, expected] : cases) EXPECT_EQ(CsvReport::Field(value), expected) << value;
-}
 
 TEST(ProgressTest, LiveTextShowsShareRateAndTimeLeft) {
   EXPECT_EQ(Progress::LiveText("clientes", 500, 2000, 1.0), "clientes: 500 de 2000 (25 %), 500 filas/s, quedan 0:03");
