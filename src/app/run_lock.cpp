@@ -132,8 +132,8 @@ RunLock::Result RunLock::TryOnce(ado::Connection& target, std::string& detail) {
           return Result::kUnavailable;
         }
         std::string note;
-        FileLock::Result r = file_.TryLock(file + ".velk2zot-lock", true, me, note);
-        if (r == FileLock::Result::kFailed) r = file_.TryLock(file, false, "", note);
+        FileLock::Result r = file_.TryLock(file + ".velk2zot-lock", FileLock::File::kOwn, me, note);
+        if (r == FileLock::Result::kFailed) r = file_.TryLock(file, FileLock::File::kForeign, "", note);
         switch (r) {
           case FileLock::Result::kTaken: kind_ = Kind::kFile; return Result::kTaken;
           case FileLock::Result::kHeld: detail = HolderFromIdentity(note); return Result::kHeld;

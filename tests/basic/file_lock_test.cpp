@@ -19,23 +19,32 @@ TEST(FileLock, OneHolderAtATimeAndTheOthersReadItsNote) {
   test::WriteFile(path, "velk2zot viejo 1 2020-01-01 00:00:00");
   FileLock first, second;
   std::string note;
-  ASSERT_EQ(first.TryLock(path, true, "velk2zot equipo 42 2026-01-02 03:04:05", note), FileLock::Result::kTaken);
+  ASSERT_EQ(first.TryLock(path, FileLock::File::kOwn, "velk2zot equipo 42 2026-01-02 03:04:05", note), FileLock::Result::kTaken);
   EXPECT_TRUE(first.Held());
-  EXPECT_EQ(second.TryLock(path, true, "otro", note), FileLock::Result::kHeld);
+  EXPECT_EQ(second.TryLock(path, FileLock::File::kOwn, "otro", note), FileLock::Result::kHeld);
   EXPECT_EQ(note, "velk2zot equipo 42 2026-01-02 03:04:05");
   EXPECT_FALSE(second.Held());
   first.Unlock();
-  EXPECT_EQ(second.TryLock(path, true, "otro", note), FileLock::Result::kTaken);
+  EXPECT_EQ(second.TryLock(path, FileLock::File::kOwn, "otro", note), FileLock::Result::kTaken);
   EXPECT_EQ(test::ReadFile(path), "otro");
 }
 
-TEST(FileLock, AMissingFileIsOnlyCreatedWhenAsked) {
+// A foreign file (a database) is locked as it is: never created, never written.
+TEST(FileLock, AForeignFileIsNeitherCreatedNorWritten) {
   test::TempDir dir;
-  FileLock lock;
+  FileLock lock, other;
   std::string note;
-  EXPECT_EQ(lock.TryLock(dir.File("falta"), false, "", note), FileLock::Result::kFailed);
+  EXPECT_EQ(lock.TryLock(dir.File("falta"), FileLock::File::kForeign, "nota", note), FileLock::Result::kFailed);
   EXPECT_FALSE(note.empty());
   EXPECT_FALSE(std::filesystem::exists(dir.File("falta")));
+  const std::string db = dir.File("zot.db");
+  test::WriteFile(db, "contenido");
+  EXPECT_EQ(lock.TryLock(db, FileLock::File::kForeign, "nota", note), FileLock::Result::kTaken);
+  EXPECT_EQ(other.TryLock(db, FileLock::File::kForeign, "", note), FileLock::Result::kHeld);
+  EXPECT_EQ(note, "");
+  lock.Unlock();
+  EXPECT_EQ(other.TryLock(db, FileLock::File::kForeign, "", note), FileLock::Result::kTaken);
+  EXPECT_EQ(test::ReadFile(db), "contenido");
 }
 
 TEST(FileLock, ALockDiesWithItsProcess) {
@@ -47,7 +56,7 @@ TEST(FileLock, ALockDiesWithItsProcess) {
   if (child == 0) {
     FileLock held;
     std::string note;
-    const bool taken = held.TryLock(path, true, "hijo", note) == FileLock::Result::kTaken;
+    const bool taken = held.TryLock(path, FileLock::File::kOwn, "hijo", note) == FileLock::Result::kTaken;
     const char c = taken ? 'y' : 'n';
     if (::write(ready[1], &c, 1) != 1) ::_exit(3);
     ::pause();  // killed while holding the lock
@@ -58,11 +67,11 @@ TEST(FileLock, ALockDiesWithItsProcess) {
   ASSERT_EQ(c, 'y');
   FileLock mine;
   std::string note;
-  EXPECT_EQ(mine.TryLock(path, true, "padre", note), FileLock::Result::kHeld);
+  EXPECT_EQ(mine.TryLock(path, FileLock::File::kOwn, "padre", note), FileLock::Result::kHeld);
   EXPECT_EQ(note, "hijo");
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
-  EXPECT_EQ(mine.TryLock(path, true, "padre", note), FileLock::Result::kTaken);
+  EXPECT_EQ(mine.TryLock(path, FileLock::File::kOwn, "padre", note), FileLock::Result::kTaken);
   ::close(ready[0]);
   ::close(ready[1]);
 }

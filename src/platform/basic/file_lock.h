@@ -15,7 +15,7 @@ class FileLock {
  public:
   enum class Result {
     kTaken,   // this process holds the lock now
-    kHeld,    // another holds it; `note` gets what the holder wrote (may be empty)
+    kHeld,    // another holds it; `note` gets what the holder wrote into an own file
     kFailed,  // the file could not be opened; `note` gets the reason
   };
 
@@ -24,15 +24,26 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  // Opens `path` (created when `create` and missing) and tries the lock. When taken and
-  // the file could be opened for writing, `myNote` replaces the file's content.
-  Result TryLock(const std::string& path, bool create, const std::string& myNote, std::string& note);
+  enum class File {
+    kOwn,      // a lock file: created when missing; the holder's note is written into it
+    kForeign,  // a file another library locks too (a database): only read, no note, and
+               // its descriptor stays open until the process ends, because closing one
+               // would drop the record locks that library holds on it (POSIX record
+               // locks belong to the process, not to the descriptor)
+  };
+
+  // Opens `path` and tries the lock. When taken and the file could be opened for
+  // writing, `myNote` replaces the content of an own file.
+  Result TryLock(const std::string& path, File file, const std::string& myNote, std::string& note);
   // Releases the lock (the file stays: removing it could let two holders in).
   void Unlock();
   bool Held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
+  bool keepOpen_ = false;
+  int foreignFd_ = -1;  // the open descriptor of the last foreign file (never closed)
+  std::string foreignPath_;
 };
 
 }  // namespace vz
