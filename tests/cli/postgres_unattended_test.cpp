@@ -98,7 +98,8 @@ TEST_F(PostgresUnattendedTest, OneRunAtATimeAndAKilledRunsLockEndsWithIt) {
                     "LANGUAGE plpgsql; CREATE TRIGGER lento BEFORE INSERT ON ma_clientes FOR EACH ROW EXECUTE "
                     "FUNCTION lento()");
   const std::string report = dir_.File("informe.csv");
-  BatchProcess p = StartBatchProgram(Args({"--report", report}));
+  // The other session's end reaches the server a moment after it closed: wait for it.
+  BatchProcess p = StartBatchProgram(Args({"--wait-lock", "30", "--report", report}));
   const auto start = std::chrono::steady_clock::now();
   while (ReadFile(report + ".partial").find("\r\nclientes,000005,") == std::string::npos) {
     ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
@@ -106,7 +107,7 @@ TEST_F(PostgresUnattendedTest, OneRunAtATimeAndAKilledRunsLockEndsWithIt) {
   }
   ::kill(p.pid, SIGKILL);
   WaitBatchProgram(p);
-  const BatchOutcome next = Run({"--wait-lock", "10"});
+  const BatchOutcome next = Run({"--wait-lock", "30"});
   EXPECT_EQ(next.code, 0) << next.err;
   EXPECT_EQ(Pg("SELECT COUNT(*) FROM ma_clientes"), std::to_string(kClientes));
   EXPECT_EQ(Pg("SELECT COUNT(DISTINCT codigo) FROM ma_clientes"), std::to_string(kClientes));

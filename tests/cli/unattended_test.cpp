@@ -106,7 +106,7 @@ class UnattendedTest : public ::testing::Test {
   // in the middle.
   void SlowInserts() {
     RunSqlite(zot_,
-              "CREATE VIEW lento AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+              "CREATE VIEW lento AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150000) "
               "SELECT COUNT(*) AS c FROM n;"
               "CREATE TRIGGER lento_c AFTER INSERT ON MA_Clientes BEGIN SELECT c FROM lento; END;"
               "CREATE TRIGGER lento_p AFTER INSERT ON MA_proveedores BEGIN SELECT c FROM lento; END;");
@@ -145,13 +145,16 @@ TEST_F(UnattendedTest, TwoRunsTogetherWriteEveryCodeOnce) {
   RunSqlite(zot_,
             "DROP INDEX IX_MA_Clientes_Codigo; CREATE INDEX ix_c ON MA_Clientes (CODIGO);"
             "DROP INDEX IX_MA_proveedores_Codigo; CREATE INDEX ix_p ON MA_proveedores (CODIGO);");
-  SlowInserts();
   const std::string otherReport = dir_.File("otro.csv");
   WriteFile(otherReport, "informe de ayer\r\n");
-  BatchProcess first = Start({"--report", report_});
+  // The first run holds the run lock from before its report is opened; its first row
+  // waits for another connection's write lock meanwhile.
+  auto writer = std::make_unique<WriteLock>(zot_);
+  BatchProcess first = Start({"--max-wait", "60", "--report", report_});
   const pid_t firstPid = first.pid;
-  WaitForLines(report_ + ".partial", 3);
+  WaitForLines(report_ + ".partial", 1);
   const BatchOutcome refused = Run({"--report", otherReport});
+  writer.reset();
   const BatchOutcome done = WaitBatchProgram(first);
   EXPECT_EQ(done.code, 0) << done.err;
   EXPECT_EQ(refused.code, 1);
@@ -305,6 +308,7 @@ TEST_F(UnattendedTest, KilledRunKeepsTheOldReportAndTheNextRunCompletesTheTarget
   }
   const long before = Written();
 
+  RunSqlite(zot_, "DROP TRIGGER lento_c; DROP TRIGGER lento_p;");
   const BatchOutcome again = Run({"--report", report_});
   EXPECT_EQ(again.code, 0) << again.err;
   EXPECT_NE(again.out.find("total: leídos 105, nuevos " + std::to_string(kFilas - before) +
