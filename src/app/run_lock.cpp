@@ -163,7 +163,8 @@ RunLock::Result RunLock::TryOnce(ado::Connection& target, std::string& detail) {
               target,
               "SELECT a.application_name, CAST(a.pid AS VARCHAR(20)), CAST(a.client_addr AS VARCHAR(64)), "
               "TO_CHAR(a.backend_start, 'YYYY-MM-DD HH24:MI:SS') FROM pg_locks l JOIN pg_stat_activity a ON a.pid = "
-              "l.pid WHERE l.locktype = 'advisory' AND l.granted AND l.classid = " +
+              "l.pid WHERE l.locktype = 'advisory' AND l.granted AND l.database = (SELECT oid FROM pg_database WHERE "
+              "datname = current_database()) AND l.classid = " +
                   std::to_string(key >> 32) + " AND l.objid = " + std::to_string(key & 0xFFFFFFFFu) +
                   " AND l.objsubid = 1");
           if (who.size() >= 4) {
