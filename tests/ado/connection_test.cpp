@@ -71,6 +71,23 @@ TEST_P(ConnectionContract, OpenCloseAndState) {
   EXPECT_EQ(c.State(), state::kOpen);
 }
 
+// Mode read, where the engine has a read-only open: reads work, writes are refused and
+// change nothing.
+TEST_P(ConnectionContract, ReadModeRefusesWrites) {
+  if (Engine().name == "SQLiteOdbc") GTEST_SKIP() << "the SQLite ODBC driver is opened for reading and writing";
+  Setup("CREATE TABLE t (id INTEGER PRIMARY KEY, nombre VARCHAR(20)); INSERT INTO t VALUES (1, 'uno')");
+  Connection c;
+  c.Mode = mode::kRead;
+  Open(c);
+  auto rs = c.Execute("SELECT nombre FROM t");
+  EXPECT_EQ(rs->Fields(0).Value(), Variant("uno"));
+  rs.reset();
+  EXPECT_NE(ErrorOf([&] { c.Execute("INSERT INTO t VALUES (2, 'dos')"); }).Number(), 0);
+  EXPECT_NE(ErrorOf([&] { c.Execute("UPDATE t SET nombre = 'otro'"); }).Number(), 0);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM t"), "1");
+  EXPECT_EQ(Query("SELECT nombre FROM t WHERE id = 1"), "uno");
+}
+
 TEST_P(ConnectionContract, ExecuteReportsRecordsAffected) {
   Setup("CREATE TABLE t (id INTEGER PRIMARY KEY, nombre VARCHAR(20))");
   Connection c;
