@@ -105,18 +105,30 @@ void Form1::Command1_Click() {
   } reset{running_};
   stopReason_.clear();
   stopRequested_.clear();
+  StartTransferRun();
   SetCommand1Enabled(false);
   if (!RunView("select * from vt_clientes", "clientes", true)) {
     ReportViewNotTried("select * from vt_proveedores", "proveedores");
+    SayRowsLeftWithoutAsking();
     SetCommand1Enabled(true);
     return;
   }
   if (!RunView("select * from vt_proveedores", "proveedores", false)) {
+    SayRowsLeftWithoutAsking();
     SetCommand1Enabled(true);
     return;
   }
+  SayRowsLeftWithoutAsking();
   SetCommand1Enabled(true);
   MsgBox("finalizado", 0, "");
+}
+
+void Form1::SayRowsLeftWithoutAsking() {
+  const long n = RowsLeftWithoutAsking();
+  if (n == 0) return;
+  MsgBox("Sin volver a preguntar, " + std::to_string(n) + (n == 1 ? " fila más quedó" : " filas más quedaron") +
+             " sin grabar porque DIGITOS_CUENTA no da un código de destino: revise la configuración.",
+         style::kExclamation, "");
 }
 
 }  // namespace vz

@@ -8,8 +8,10 @@
 // connection is opened for reading only.
 // Command1_Click: every client of vt_clientes to AltaCliente, then every supplier of
 // vt_proveedores to AltaProveedor; Label1 shows code and name after each row; the run
-// yields to the window system after every row; then "finalizado". An error of the run
-// itself (a view that cannot be opened) travels to the caller, which ends the program.
+// yields to the window system after every row; then, when the transfers left rows without
+// asking (a DIGITOS_CUENTA already reported in this run), a warning with their number (also
+// after a stopped run), and "finalizado". An error of the run itself (a view that cannot
+// be opened) travels to the caller, which ends the program.
 //
 // Stopping: RequestClose (the window closes), RequestStop (the caller's reason: a run
 // budget spent) and a stop request of the process (platform/basic/stop_request.h: a
@@ -75,6 +77,8 @@ class Form1 {
   // Tells the observer the rows of `rs` from the current one as not tried.
   void ReportNotTried(ado::Recordset& rs, const char* tabla);
   void ReportViewNotTried(const char* sql, const char* tabla);
+  // At the end of a run: how many rows the transfers left without asking, when any.
+  void SayRowsLeftWithoutAsking();
 
   Form1View* view_ = nullptr;
   RunObserver* observer_ = nullptr;

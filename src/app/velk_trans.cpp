@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "data/shared_source.h"
 #include "platform/ado/recordset.h"
@@ -18,6 +19,10 @@ struct TransState {
   std::unique_ptr<DB_Dll> dbZot;
   bool zotConectado = false;
   std::unique_ptr<Lib_ClsCons3> request;
+  // The DIGITOS_CUENTA value whose empty target code was answered (not Retry) in this run,
+  // and the rows left since without asking.
+  std::optional<std::string> digitosRespondido;
+  long filasSinPreguntar = 0;
 };
 
 TransState& State() {
@@ -57,6 +62,7 @@ struct Fila {
   std::string clave;
   TransferResult result;
   int16_t digitos = 0;
+  std::string digitosTexto;  // DIGITOS_CUENTA as read
   std::string codigoDestino;
   ado::Recordset rsOrigen;
   ado::Recordset rsDestino;
@@ -78,24 +84,40 @@ std::vector<Step> ArmarPasos(const Transferencia& t, const std::vector<Columna>&
   steps.push_back(Do([] {
     Fila& f = F();
     f.digitos = 0;
+    f.digitosTexto.clear();
     const Variant v =
         SharedSource().DatosTabla("ta_configuracion", "DIGITOS_CUENTA", "Valor", "Clave", Variant(int16_t{8}), "", true);
-    f.digitos = Variant(Util().ValorNumerico(v.ToText())).ToInteger();
+    f.digitosTexto = v.ToText();
+    try {
+      f.digitos = Variant(Util().ValorNumerico(f.digitosTexto)).ToInteger();
+    } catch (const Error&) {
+      // Too large for a count of characters: no target code, which the next step reports.
+      f.digitos = 0;
+    }
   }));
   // 2. The target code: the last `digitos` characters. An empty one is never written.
+  // When DIGITOS_CUENTA is the cause, the report is made once per run and value: after an
+  // answer other than Retry, the rows with the same value are left without asking.
   steps.push_back([] {
     Fila& f = F();
     f.codigoDestino = f.digitos > 0 ? text::Right(f.codigo, f.digitos) : std::string();
     f.result.codigoDestino = f.codigoDestino;
     if (!f.codigoDestino.empty()) return StepResult::Next();
-    const Error e(err::kInvalidCall,
-                  "El código de destino de \"" + f.codigo +
-                      "\" queda vacío: revise DIGITOS_CUENTA en la configuración. El registro no se graba.",
-                  "velk2zot");
+    const std::string mensaje = "El código de destino de \"" + f.codigo +
+                                "\" queda vacío: revise DIGITOS_CUENTA en la configuración. El registro no se graba.";
+    TransState& s = State();
+    const bool porDigitos = f.digitos <= 0;
+    f.result.outcome = TransferOutcome::Failed;
+    if (porDigitos && s.digitosRespondido == f.digitosTexto) {
+      ++s.filasSinPreguntar;
+      f.result.mensaje = mensaje + " (sin volver a preguntar)";
+      return StepResult::Return();
+    }
+    const Error e(err::kInvalidCall, mensaje, "velk2zot");
     f.result.mensaje = e.Description();
     const int answer = Util().TratarError(e, std::nullopt, f.t->rutina);
     if (answer == answer::kRetry) return StepResult::Goto(0);
-    f.result.outcome = TransferOutcome::Failed;
+    if (porDigitos) s.digitosRespondido = f.digitosTexto;
     return StepResult::Return();
   });
   // 3. The source row.
@@ -282,7 +304,16 @@ void ResetVelkTransForTests() {
   s.dbZot.reset();
   s.zotConectado = false;
   s.request.reset();
+  StartTransferRun();
 }
+
+void StartTransferRun() {
+  TransState& s = State();
+  s.digitosRespondido.reset();
+  s.filasSinPreguntar = 0;
+}
+
+long RowsLeftWithoutAsking() { return State().filasSinPreguntar; }
 
 void ConectarZot() {
   ZotConectado() = false;

@@ -9,7 +9,10 @@
 //
 // Rules of this module for bad data and unsafe input:
 // - a target code that comes out empty (DIGITOS_CUENTA missing, blank, 0, negative, too
-//   large or no number) is never written: the row is reported and left;
+//   large or no number) is never written: the row is reported and left. When DIGITOS_CUENTA
+//   is the cause, it is reported once per run and value: after an answer other than Retry
+//   the rows with the same value are left without asking (their report message says so)
+//   and counted (RowsLeftWithoutAsking), so a bad setting does not ask once per row;
 // - a Null "Provincia" is written as an empty text;
 // - supplier errors are reported under "AltaProveedor";
 // - codes inside the SQL literals have their single quotes doubled;
@@ -47,6 +50,12 @@ DB_Dll& DBZot();
 bool& ZotConectado();
 Lib_ClsCons3& TransLookupRequest();
 void ResetVelkTransForTests();
+
+// A run starts: a DIGITOS_CUENTA that gives no target code is asked about again, and the
+// count of rows left without asking starts at 0.
+void StartTransferRun();
+// The rows left without asking since the run started (see above).
+long RowsLeftWithoutAsking();
 
 void ConectarZot();
 TransferResult AltaCliente(const std::string& codigo, const std::string& clave);

@@ -88,6 +88,40 @@ TEST(Form1, RunCopiesEverythingLeavesTheLabelAtTheLastSupplierAndCanRunAgain) {
   EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_proveedores"), "2");
 }
 
+// A DIGITOS_CUENTA that gives no target code is asked about once per run: after Ignore
+// (or Abort) the other rows are left without a box, and the end says how many. Retry asks
+// again; the next run asks afresh.
+TEST(Form1, AMissingDigitosCuentaIsAskedOncePerRunAndTheEndCountsTheRowsLeft) {
+  struct Case {
+    std::vector<int> answers;
+    std::size_t reports;
+  };
+  const Case cases[] = {{{answer::kIgnore}, 1}, {{answer::kAbort}, 1}, {{answer::kRetry, answer::kIgnore}, 2}};
+  for (const Case& c : cases) {
+    VelkFixture f;
+    f.RemoveConfig("DIGITOS_CUENTA");
+    for (const char* code : {"000001", "000002", "000003"}) f.AddCliente(code, "Cliente");
+    for (const char* code : {"000010", "000011"}) f.AddProveedor(code, "Proveedor");
+    SetCommandLineText(f.Parametros());
+    Form1 form;
+    form.Form_Load();
+    for (int run = 0; run < 2; ++run) {
+      f.Ui().ClearCalls();
+      for (int a : c.answers) f.Ui().QueueMsgBox(a);
+      form.Command1_Click();
+      const auto calls = f.Ui().CallsOf(ScriptedUi::CallKind::kMsgBox);
+      ASSERT_EQ(calls.size(), c.reports + 2) << c.reports << " run " << run;
+      for (std::size_t i = 0; i < c.reports; ++i) EXPECT_NE(calls[i].text.find("DIGITOS_CUENTA"), std::string::npos);
+      EXPECT_EQ(calls[c.reports].text,
+                "Sin volver a preguntar, 4 filas más quedaron sin grabar porque DIGITOS_CUENTA no da un código de "
+                "destino: revise la configuración.");
+      EXPECT_EQ(calls[c.reports].style, 48);
+      EXPECT_EQ(calls.back().text, "finalizado");
+    }
+    EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes") + f.Zot1("SELECT COUNT(*) FROM MA_proveedores"), "00");
+  }
+}
+
 TEST(Form1, EmptyViewsLeaveTheLabelAlone) {
   VelkFixture f;
   SetCommandLineText(f.Parametros());

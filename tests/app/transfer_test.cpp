@@ -106,12 +106,18 @@ TEST(AltaCliente, AnEmptyTargetCodeIsNeverWritten) {
     f.AddCliente("000001", "Uno");
     f.StartUp();
     f.Ui().ClearCalls();
-    f.Ui().QueueMsgBoxes({answer::kIgnore, answer::kIgnore});  // "70000" also reports its overflow first
+    f.Ui().QueueMsgBox(answer::kIgnore);
     const TransferResult r = AltaCliente("000001", "");
     EXPECT_EQ(r.outcome, TransferOutcome::Failed) << (v ? v : "missing");
     EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "0") << (v ? v : "missing");
-    ASSERT_GE(MsgBoxCount(f.Ui()), 1);
+    ASSERT_EQ(MsgBoxCount(f.Ui()), 1) << (v ? v : "missing");  // "70000" too: one report, no overflow first
     EXPECT_NE(f.Ui().Calls().back().text.find("DIGITOS_CUENTA"), std::string::npos);
+    // The same value again in this run: left without asking, and counted.
+    const TransferResult again = AltaProveedor("000001");
+    EXPECT_EQ(again.outcome, TransferOutcome::Failed);
+    EXPECT_NE(again.mensaje.find("sin volver a preguntar"), std::string::npos) << again.mensaje;
+    EXPECT_EQ(MsgBoxCount(f.Ui()), 1);
+    EXPECT_EQ(RowsLeftWithoutAsking(), 1);
   }
 }
 

@@ -123,6 +123,24 @@ INSTANTIATE_TEST_SUITE_P(OnError, BatchFailingRowTest,
                          ::testing::Values(OnErrorCase{"abandon", 1}, OnErrorCase{"ignore", 1}, OnErrorCase{"retry", 2}),
                          [](const auto& info) { return std::string(info.param.option); });
 
+// DIGITOS_CUENTA missing: the first row's report is answered by the policy (retry once,
+// then abandon), every other row is left without a report line, and the end says how many.
+TEST_F(BatchTest, AMissingDigitosCuentaIsReportedOnceAndTheEndCountsTheRowsLeft) {
+  RunSqlite(velk_, "DELETE FROM ta_configuracion WHERE Clave = 'DIGITOS_CUENTA'");
+  const std::string report = dir_.File("informe.csv");
+  const BatchOutcome r = Run({"--on-error=retry", "--report", report});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(Count(r.err, "queda vacío: revise DIGITOS_CUENTA"), 2) << r.err;
+  EXPECT_NE(r.err.find("Sin volver a preguntar, " + std::to_string(kClientes + kProveedores - 1) +
+                       " filas más quedaron sin grabar porque DIGITOS_CUENTA no da un código de destino"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find(Line("clientes", kClientes, 0, 0, 0, 0, kClientes)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(Line("proveedores", kProveedores, 0, 0, 0, 0, kProveedores)), std::string::npos);
+  EXPECT_EQ(Count(ReadFile(report), "(sin volver a preguntar)"), kClientes + kProveedores - 1);
+  EXPECT_EQ(Zot("select count(*) from MA_Clientes"), "0");
+}
+
 struct TargetCase {
   const char* name;
   const char* velkSql;
