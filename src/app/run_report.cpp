@@ -6,6 +6,19 @@
 
 namespace vz {
 
+namespace {
+
+// "a, b, c", the first five codes and how many more.
+std::string Lista(const std::vector<std::string>& codigos) {
+  constexpr std::size_t kNombrados = 5;
+  std::string text;
+  for (std::size_t i = 0; i < codigos.size() && i < kNombrados; ++i) text += (i ? ", " : "") + codigos[i];
+  if (codigos.size() > kNombrados) text += fmt::format(" y {} más", codigos.size() - kNombrados);
+  return text;
+}
+
+}  // namespace
+
 const char* ResultadoTexto(TransferOutcome outcome) {
   switch (outcome) {
     case TransferOutcome::Inserted: return "nuevo";
@@ -71,8 +84,22 @@ void RunSummary::OnTableStart(const std::string& tabla) {
   TableCounts t;
   t.tabla = tabla;
   tables_.push_back(t);
+  primeros_.clear();
+  compartidos_.clear();
   started_ = Clock::now();
   open_ = true;
+}
+
+std::string RunSummary::NoteWritten(TableCounts& t, const std::string& codigo, const std::string& codigoDestino) {
+  const auto [first, isNew] = primeros_.try_emplace(codigoDestino, codigo);
+  if (isNew) return "";
+  std::size_t& at = compartidos_.try_emplace(codigoDestino, t.compartidos.size()).first->second;
+  if (at == t.compartidos.size()) t.compartidos.push_back({codigoDestino, {first->second}});
+  std::vector<std::string>& codigos = t.compartidos[at].codigos;
+  const std::string previos = Lista(codigos);
+  codigos.push_back(codigo);
+  return "código de destino " + codigoDestino + " ya escrito en esta ejecución desde " + previos +
+         "; queda el de esta fila";
 }
 
 void RunSummary::OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) {
@@ -88,7 +115,17 @@ void RunSummary::OnRow(const std::string& tabla, const std::string& codigo, cons
     case TransferOutcome::NotTried: ++t.noIntentados; break;
   }
   t.segundos = std::chrono::duration<double>(Clock::now() - started_).count();
-  if (report_) report_->Row(tabla, codigo, r);
+  const bool escrito = r.outcome == TransferOutcome::Inserted || r.outcome == TransferOutcome::Updated ||
+                       r.outcome == TransferOutcome::Unchanged;
+  const std::string encuentro = escrito && !r.codigoDestino.empty() ? NoteWritten(t, codigo, r.codigoDestino) : "";
+  if (!report_) return;
+  if (encuentro.empty()) {
+    report_->Row(tabla, codigo, r);
+  } else {
+    TransferResult conAviso = r;
+    conAviso.mensaje = r.mensaje.empty() ? encuentro : r.mensaje + "; " + encuentro;
+    report_->Row(tabla, codigo, conAviso);
+  }
 }
 
 void RunSummary::OnTableEnd(const std::string& tabla) {
@@ -128,6 +165,24 @@ std::string Cuentas(const TableCounts& t, bool conNoIntentados) {
   return text;
 }
 
+// "N códigos de destino recibieron más de una fila (queda la última): 4512 (004512, 994512); ..."
+std::string Compartidos(const TableCounts& t, bool conInforme) {
+  constexpr std::size_t kNombrados = 10;
+  const std::size_t n = t.compartidos.size();
+  std::string text = n == 1 ? "1 código de destino recibió más de una fila (queda la última): "
+                            : fmt::format("{} códigos de destino recibieron más de una fila (queda la última): ", n);
+  for (std::size_t i = 0; i < n && i < kNombrados; ++i) {
+    const CodigoCompartido& c = t.compartidos[i];
+    if (i > 0) text += "; ";
+    text += c.codigoDestino + " (" + Lista(c.codigos) + ")";
+  }
+  if (n > kNombrados) {
+    text += fmt::format("; y {} más", n - kNombrados);
+    if (conInforme) text += " (el informe los nombra todos)";
+  }
+  return text;
+}
+
 }  // namespace
 
 void RunSummary::Print(std::ostream& out, bool dryRun, double totalSegundos, const std::string& detenida) const {
@@ -147,7 +202,10 @@ void RunSummary::Print(std::ostream& out, bool dryRun, double totalSegundos, con
   }
   // Rows not tried are counted only in a run that left some.
   const bool conNoIntentados = total.noIntentados > 0;
-  for (const TableCounts& t : tables_) out << t.tabla << ": " << Cuentas(t, conNoIntentados) << "; " << Segundos(t.segundos) << '\n';
+  for (const TableCounts& t : tables_) {
+    out << t.tabla << ": " << Cuentas(t, conNoIntentados) << "; " << Segundos(t.segundos) << '\n';
+    if (!t.compartidos.empty()) out << t.tabla << ": " << Compartidos(t, report_ != nullptr) << '\n';
+  }
   out << "total: " << Cuentas(total, conNoIntentados) << "; " << Segundos(totalSegundos);
   if (!detenida.empty()) out << "; " << detenida;
   out << '\n';

@@ -7,6 +7,12 @@
 // writes one line per table and a total; the total says when the run stopped early and
 // why.
 //
+// Codes that meet: when a row is written (new, updated or unchanged) to a target code
+// that an earlier row of the same table was written to in this run, the table keeps that
+// code and every source code written there (compartidos); the row's report line says so
+// in its message, naming the earlier source codes, and Print() names the shared codes
+// after the table's line (the first ten, then how many more; five source codes each).
+//
 // CsvReport writes one line per source row: tabla, codigo, codigo_destino, resultado,
 // mensaje, after a header line. Fields holding a comma, a quote, a line break or blanks at
 // either end are quoted, quotes doubled; lines end with CR LF. The report is written to
@@ -18,6 +24,7 @@
 #include <chrono>
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/form1.h"
@@ -50,6 +57,14 @@ class CsvReport {
   std::string error_;
 };
 
+// A target code that several source rows of one table were written to in a run (their
+// codes share the last DIGITOS_CUENTA characters): the later row's values are the ones
+// that stay.
+struct CodigoCompartido {
+  std::string codigoDestino;
+  std::vector<std::string> codigos;  // the source codes, in the order they were written
+};
+
 struct TableCounts {
   std::string tabla;
   long leidos = 0;
@@ -60,6 +75,7 @@ struct TableCounts {
   long fallidos = 0;
   long noIntentados = 0;
   double segundos = 0;
+  std::vector<CodigoCompartido> compartidos;  // in the order the codes were first met
 };
 
 class RunSummary : public RunObserver {
@@ -81,8 +97,15 @@ class RunSummary : public RunObserver {
 
  private:
   using Clock = std::chrono::steady_clock;
+  // Notes the row's target code; the message for its report line when it meets earlier rows.
+  std::string NoteWritten(TableCounts& t, const std::string& codigo, const std::string& codigoDestino);
+
   CsvReport* report_;
   std::vector<TableCounts> tables_;
+  // Of the table in hand: the first source code written to each target code, and where a
+  // shared code sits in compartidos.
+  std::unordered_map<std::string, std::string> primeros_;
+  std::unordered_map<std::string, std::size_t> compartidos_;
   Clock::time_point started_{};
   bool open_ = false;
 };

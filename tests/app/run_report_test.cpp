@@ -92,5 +92,58 @@ TEST(RunSummaryTest, AStoppedRunCountsTheRowsNotTriedAndSaysWhy) {
                          "fallidos 0; 0,25 s\n");
 }
 
+// Rows written to a target code that an earlier row of the same table reached: the report
+// line names the earlier source codes, the summary names the shared codes. Failed rows and
+// another table do not count.
+TEST(RunSummaryTest, CodesThatMeetInOneTargetRecordAreNamed) {
+  test::TempDir dir;
+  const std::string path = dir.File("informe.csv");
+  CsvReport report;
+  ASSERT_TRUE(report.Open(path)) << report.Error();
+  RunSummary summary(&report);
+  summary.OnTableStart("clientes");
+  summary.OnRow("clientes", "004512", Result(TransferOutcome::Inserted, "4512"));
+  summary.OnRow("clientes", "000012", Result(TransferOutcome::Inserted, "0012"));
+  summary.OnRow("clientes", "994512", Result(TransferOutcome::Updated, "4512"));
+  summary.OnRow("clientes", "884512", Result(TransferOutcome::Failed, "4512", "Error 5: x"));
+  summary.OnRow("clientes", "774512", Result(TransferOutcome::Unchanged, "4512"));
+  summary.OnTableEnd("clientes");
+  summary.OnTableStart("proveedores");
+  summary.OnRow("proveedores", "P4512", Result(TransferOutcome::Inserted, "4512"));
+  summary.OnTableEnd("proveedores");
+  ASSERT_TRUE(report.Close()) << report.Error();
+
+  ASSERT_EQ(summary.Tables()[0].compartidos.size(), 1u);
+  EXPECT_EQ(summary.Tables()[0].compartidos[0].codigoDestino, "4512");
+  EXPECT_EQ(summary.Tables()[0].compartidos[0].codigos, (std::vector<std::string>{"004512", "994512", "774512"}));
+  EXPECT_TRUE(summary.Tables()[1].compartidos.empty());
+  EXPECT_EQ(test::ReadFile(path),
+            "tabla,codigo,codigo_destino,resultado,mensaje\r\n"
+            "clientes,004512,4512,nuevo,\r\n"
+            "clientes,000012,0012,nuevo,\r\n"
+            "clientes,994512,4512,actualizado,código de destino 4512 ya escrito en esta ejecución desde 004512; "
+            "queda el de esta fila\r\n"
+            "clientes,884512,4512,fallido,Error 5: x\r\n"
+            "clientes,774512,4512,sin_cambios,\"código de destino 4512 ya escrito en esta ejecución desde 004512, "
+            "994512; queda el de esta fila\"\r\n"
+            "proveedores,P4512,4512,nuevo,\r\n");
+  std::ostringstream out;
+  summary.Print(out, false, 1);
+  EXPECT_NE(out.str().find("\nclientes: 1 código de destino recibió más de una fila (queda la última): 4512 (004512, "
+                           "994512, 774512)\nproveedores: "),
+            std::string::npos)
+      << out.str();
+
+  // Many shared codes: the first ten are named.
+  RunSummary many;
+  for (int i = 0; i < 24; ++i) many.OnRow("clientes", std::to_string(i), Result(TransferOutcome::Inserted, std::to_string(i % 12)));
+  std::ostringstream text;
+  many.Print(text, false, 1);
+  EXPECT_NE(text.str().find("clientes: 12 códigos de destino recibieron más de una fila (queda la última): 0 (0, 12); "),
+            std::string::npos)
+      << text.str();
+  EXPECT_NE(text.str().find("9 (9, 21); y 2 más\n"), std::string::npos) << text.str();
+}
+
 }  // namespace
 }  // namespace vz

@@ -141,6 +141,30 @@ TEST_F(BatchTest, AMissingDigitosCuentaIsReportedOnceAndTheEndCountsTheRowsLeft)
   EXPECT_EQ(Zot("select count(*) from MA_Clientes"), "0");
 }
 
+// DIGITOS_CUENTA 1: the codes meet ten by ten in one target record each; the report line
+// of every later row names the earlier ones, the summary names the shared codes, and the
+// last row written wins.
+TEST_F(BatchTest, CodesThatMeetInOneTargetRecordAreNamed) {
+  RunSqlite(velk_, "UPDATE ta_configuracion SET Valor = '1' WHERE Clave = 'DIGITOS_CUENTA'");
+  const std::string report = dir_.File("informe.csv");
+  const BatchOutcome r = Run({"--report", report});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("\nclientes: 10 códigos de destino recibieron más de una fila (queda la última): 1 (000001, "
+                       "000011, 000021, 000031, 000041 y 1 más); 2 (000002, "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nproveedores: 10 códigos de destino recibieron más de una fila"), std::string::npos) << r.out;
+  const std::string csv = ReadFile(report);
+  EXPECT_NE(csv.find("\r\nclientes,000011,1,actualizado,código de destino 1 ya escrito en esta ejecución desde 000001; "
+                     "queda el de esta fila\r\n"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\r\nclientes,000001,1,nuevo,\r\n"), std::string::npos);
+  EXPECT_EQ(Zot("select count(*) from MA_Clientes"), "10");
+  EXPECT_EQ(Zot("select razon_social from MA_Clientes where codigo = '1'"),
+            QueryOne(velk_, "select razon_social from ma_clientes where CODIGO = '000051'"));
+}
+
 struct TargetCase {
   const char* name;
   const char* velkSql;
