@@ -1,8 +1,12 @@
 // Form1 on screen: the main window that renders the Form1 presenter and forwards its
 // events, with the program's top-level handling around both.
 //
-// Caption "Form1", client area 4680 x 3195 twips; Command1 across the top, Label1 (word
-// wrap) in the lower part, at their design positions and sizes in pixels of the screen.
+// Caption "Form1"; Command1 across the top, Label1 (word wrap) below it, at their design
+// positions and sizes in pixels of the screen. Below the design's 3195 twips the window
+// shows the run (RunProgress): per table a caption, a progress bar "rows done de total"
+// and the counts; the time left; after a run the summary, and "Abrir el informe", which
+// opens the last run's report (ultima-ejecucion.csv in the program folder) with the
+// desktop's program for it.
 // Load runs the start-up sequence before the window is first shown. The button runs the
 // synchronisation; the presenter disables it during the run, updates the label after
 // every row and yields to the window system after every row, so the label repaints and
@@ -13,15 +17,19 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "app/form1.h"
+#include "app/run_progress.h"
 
 class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace vz::gui {
 
-class Form1Window : public QWidget, public Form1View {
+class Form1Window : public QWidget, public Form1View, public RunProgressView {
   Q_OBJECT
 
  public:
@@ -38,17 +46,32 @@ class Form1Window : public QWidget, public Form1View {
   QPushButton* Command1 = nullptr;
   QLabel* Label1 = nullptr;
 
+  // The run, below the design's controls: one entry per table of the run, in order.
+  struct TableWidgets {
+    QLabel* caption = nullptr;
+    QProgressBar* bar = nullptr;
+    QLabel* counts = nullptr;
+  };
+  std::vector<TableWidgets> Tables;
+  QLabel* TimeLeft = nullptr;
+  QPlainTextEdit* Summary = nullptr;
+  QPushButton* OpenReport = nullptr;
+  RunProgress& Progress() { return progress_; }
+
   void Label1Changed(const std::string& caption) override;
   void Command1EnabledChanged(bool enabled) override;
+  void RunProgressChanged() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void Command1Clicked();
+  void OpenReportClicked();
   void End(int code);
 
   Form1& presenter_;
+  RunProgress progress_;
   EndProgram endProgram_;
   int exitCode_ = 0;
 };

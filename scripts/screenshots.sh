@@ -72,7 +72,7 @@ mkdir -p "$APP"
 "$BATCH" --quiet --app-dir "$APP" --demo "$S/demo" >/dev/null
 sqlite3 "$S/demo/velk.db" <<'SQL'
 INSERT INTO ma_clientes
-SELECT printf('Z%d%s', k, CODIGO), razon_social, Nombre_Fantasia, Dada_De_Baja, CodigoOpcional, Calle,
+SELECT printf('%06d', CAST(CODIGO AS INTEGER) + k * 10000), razon_social, Nombre_Fantasia, Dada_De_Baja, CodigoOpcional, Calle,
        Numero, Piso, Departamento, Localidad, CPostal, IDProvincia, Telefono, Email, NUMERO_DOCUMENTO, IVA,
        Documento_Tipo, Limite_Credito, Contacto, IDCond_Cpra_Vta, Descuento, Observaciones, Zona, Fecha_Alta
 FROM ma_clientes, (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 4) SELECT k FROM n);

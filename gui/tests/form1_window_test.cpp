@@ -1,11 +1,16 @@
 // The main window on real VELK and ZOT SQLite files: its layout, the start-up messages
 // in order, a run (label, button, "finalizado", a second run without duplicates), closing
 // the window during a run, and an error that escapes the run.
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <optional>
 
 #include "app/form1.h"
@@ -60,6 +65,17 @@ struct Program {
 
 }  // namespace
 
+// Takes the URLs the desktop would open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> urls;
+
+ public slots:
+  void open(const QUrl& url) { urls.push_back(url); }
+};
+
 class Form1WindowTest : public QObject {
   Q_OBJECT
 
@@ -69,9 +85,18 @@ class Form1WindowTest : public QObject {
     Form1Window w(form);
     if (vz::gui::LogicalDpi(w) != 96) QSKIP("the screen is not at 96 dpi");
     QCOMPARE(w.windowTitle(), QStringLiteral("Form1"));
-    QCOMPARE(w.size(), QSize(312, 213));
+    QCOMPARE(w.size(), QSize(312, 491));  // the design's 213, and the run below it
     QCOMPARE(w.Command1->geometry(), QRect(2, 3, 306, 37));
     QCOMPARE(w.Label1->geometry(), QRect(11, 114, 299, 93));
+    const std::vector<QWidget*> added = {w.Tables[0].caption, w.Tables[0].bar, w.Tables[0].counts, w.Tables[1].caption,
+                                         w.Tables[1].bar,     w.Tables[1].counts, w.TimeLeft,       w.Summary,
+                                         w.OpenReport};
+    for (QWidget* a : added) {
+      QVERIFY2(a->geometry().top() >= 213, qPrintable(a->metaObject()->className()));
+      QVERIFY(a->geometry().bottom() < w.height());
+    }
+    QCOMPARE(w.Tables[0].caption->text(), QStringLiteral("Clientes"));
+    QCOMPARE(w.Tables[1].caption->text(), QStringLiteral("Proveedores"));
     QCOMPARE(w.Command1->text(), QStringLiteral("Sincroniza Clientes y Proveedores del VELK al ZOT"));
     QCOMPARE(w.Label1->text(), QStringLiteral("Label1"));
     QVERIFY(w.Label1->wordWrap());
@@ -183,6 +208,67 @@ class Form1WindowTest : public QObject {
     QVERIFY(!p.ended);
   }
 
+  // Below the design: per table a bar of the rows done of the count's total, the counts and
+  // the time left at every row; the summary is in the window when "finalizado" shows, the
+  // report is written to the program folder, and its button opens it.
+  void aRunShowsItsProgressSummaryAndReport() {
+    VelkFixture f;
+    for (int i = 1; i <= 3; ++i) f.AddCliente("00000" + std::to_string(i), "Cliente " + std::to_string(i));
+    f.AddProveedor("000010", "Prov Uno");
+    f.AddProveedor("000011", "Prov Dos");
+    Program p(f);
+    std::vector<QString> bars, counts, left;
+    p.ui.onYield = [&p, &bars, &counts, &left](int) {
+      bars.push_back(p.window.Tables[0].bar->text() + " | " + p.window.Tables[1].bar->text());
+      counts.push_back(p.window.Tables[0].counts->text());
+      left.push_back(p.window.TimeLeft->text());
+    };
+    DialogAnswerer answerer;
+    answerer.QueueClick(answer::kOk);
+    QVERIFY(p.window.Load());
+    p.window.show();
+    QVERIFY(!p.window.OpenReport->isEnabled());  // no report yet
+    QString summaryAtFinalizado;
+    bool openAtFinalizado = false;
+    answerer.Queue([&](QWidget& box) {
+      summaryAtFinalizado = p.window.Summary->toPlainText();
+      openAtFinalizado = p.window.OpenReport->isEnabled();
+      DialogAnswerer::Click(answer::kOk)(box);
+    });
+    QTest::mouseClick(p.window.Command1, Qt::LeftButton);
+    QCOMPARE(answerer.Texts().back(), QStringLiteral("finalizado"));
+
+    QCOMPARE(bars, (std::vector<QString>{"1 de 3 | 0 de 2", "2 de 3 | 0 de 2", "3 de 3 | 0 de 2", "3 de 3 | 1 de 2",
+                                         "3 de 3 | 2 de 2"}));
+    QCOMPARE(counts[0], QStringLiteral("nuevos 1, actualizados 0, sin cambios 0, fallidos 0"));
+    for (std::size_t i = 0; i + 1 < left.size(); ++i) QVERIFY2(left[i].startsWith(QStringLiteral("quedan ")), qPrintable(left[i]));
+    QCOMPARE(p.window.Tables[0].bar->value(), p.window.Tables[0].bar->maximum());
+    QCOMPARE(p.window.Tables[1].counts->text(), QStringLiteral("nuevos 2, actualizados 0, sin cambios 0, fallidos 0"));
+    QCOMPARE(p.window.TimeLeft->text(), QString());
+    QVERIFY2(summaryAtFinalizado.startsWith(QString::fromUtf8("clientes: le\u00eddos 3, nuevos 3, actualizados 0")),
+             qPrintable(summaryAtFinalizado));
+    QVERIFY(summaryAtFinalizado.contains(QString::fromUtf8("\ntotal: le\u00eddos 5, nuevos 5, actualizados 0")));
+    QCOMPARE(p.window.Summary->toPlainText(), summaryAtFinalizado);
+    QVERIFY(openAtFinalizado);
+    const std::string report = vz::test::ReadFile(f.Dir() + "/ultima-ejecucion.csv");
+    QCOMPARE(std::count(report.begin(), report.end(), '\n'), 6L);
+    QVERIFY(report.find("proveedores,000011,000011,nuevo,\r\n") != std::string::npos);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    QTest::mouseClick(p.window.OpenReport, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls, (QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(f.Dir() + "/ultima-ejecucion.csv"))}));
+
+    // A second run finds everything written: new figures, a new report.
+    answerer.QueueClick(answer::kOk);
+    QTest::mouseClick(p.window.Command1, Qt::LeftButton);
+    QCOMPARE(p.window.Tables[0].counts->text(), QStringLiteral("nuevos 0, actualizados 0, sin cambios 3, fallidos 0"));
+    QVERIFY(p.window.Summary->toPlainText().contains(QString::fromUtf8("total: le\u00eddos 5, nuevos 0, actualizados 0, sin cambios 5")));
+    QVERIFY(vz::test::ReadFile(f.Dir() + "/ultima-ejecucion.csv").find("clientes,000001,000001,sin_cambios,") != std::string::npos);
+    QCOMPARE(answerer.Unexpected(), 0);
+  }
+
   void emptyViewsLeaveTheLabelAlone() {
     VelkFixture f;
     Program p(f);
@@ -217,6 +303,14 @@ class Form1WindowTest : public QObject {
     QCOMPARE(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), std::string("2"));
     QCOMPARE(f.Zot1("SELECT razon_social FROM MA_Clientes WHERE CODIGO = '000002'"), std::string("Cliente 2"));
     QCOMPARE(f.Zot1("SELECT COUNT(*) FROM MA_proveedores"), std::string("0"));
+    // The summary and the report say so: the rows left were not tried.
+    QVERIFY2(p.window.Summary->toPlainText().endsWith(QString::fromUtf8("; ventana cerrada durante la ejecuci\u00f3n")),
+             qPrintable(p.window.Summary->toPlainText()));
+    const std::string report = vz::test::ReadFile(f.Dir() + "/ultima-ejecucion.csv");
+    QVERIFY(report.find("clientes,000002,000002,actualizado,") != std::string::npos ||
+            report.find("clientes,000002,000002,nuevo,") != std::string::npos);
+    QVERIFY(report.find("clientes,000005,,no_intentado,") != std::string::npos);
+    QVERIFY(report.find("proveedores,000010,,no_intentado,") != std::string::npos);
   }
 
   // A supplier view that cannot be opened: the data-access report (Abort/Retry/Ignore,
