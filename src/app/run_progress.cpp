@@ -21,17 +21,29 @@ void RunProgress::Changed() {
   if (view_) view_->RunProgressChanged();
 }
 
+namespace {
+
+TableProgress NewTable(const std::string& tabla, std::optional<long> total) {
+  TableProgress t;
+  t.tabla = tabla;
+  t.total = total;
+  t.counts.tabla = tabla;
+  return t;
+}
+
+}  // namespace
+
 TableProgress* RunProgress::Find(const std::string& tabla) {
   for (TableProgress& t : tables_)
     if (t.tabla == tabla) return &t;
-  tables_.push_back(TableProgress{tabla, std::nullopt, TableCounts{tabla}, false});
+  tables_.push_back(NewTable(tabla, std::nullopt));
   return &tables_.back();
 }
 
 void RunProgress::Begin(const std::vector<std::string>& tablas) {
   tables_.clear();
   summary_.clear();
-  for (const std::string& tabla : tablas) tables_.push_back(TableProgress{tabla, count_(tabla), TableCounts{tabla}, false});
+  for (const std::string& tabla : tablas) tables_.push_back(NewTable(tabla, count_(tabla)));
   const std::string path = ReportPath();
   report_ = std::make_unique<CsvReport>();
   if (!report_->Open(path)) {
