@@ -10,7 +10,15 @@
 #   consulta-lista.png     the list lookup window (clients)
 #   consulta-arbol.png     the tree lookup window (cost centres)
 # Every capture must show a painted window: a client area that is mostly black (a window
-# that stopped painting) fails the script.
+# that stopped painting) fails the script, in the window's own image and on the server's
+# screen. The two message boxes must be on the screen exactly as they drew themselves.
+#
+# A message box over the main window once looked black "until it was moved", while the box
+# before the main window opened looked fine. That was the capture, not the box: an image of
+# the whole screen taken with xwd -root reads the box black (every pixel) while the server's
+# screen (Xvfb -fbdir) holds it painted, pixel for pixel the box's own image; moved off the
+# main window, xwd -root reads it painted. The reason is below; the script prints what
+# xwd -root reads of the "finalizado" box next to the screen's figures.
 #
 # Each shot is one window: xwd -id of the window itself, pasted into xwd -id of the window
 # manager's frame around it. Neither the whole screen nor the frame alone will do: when the
@@ -117,21 +125,29 @@ frame_of() {  # WINDOW
   done
   echo "$w"
 }
+# Black pixels of the picture PPM.
+blacks() {  # PPM
+  local black
+  black=$(ppmhist -noheader "$1" | awk '$1 == 0 && $2 == 0 && $3 == 0 {print $5}')
+  echo "${black:-0}"
+}
 # Fails unless at most a third of the picture PPM is black (a window not painted).
 painted() {  # PPM WHAT
   local total black
   total=$(pnmfile "$1" | awk '{print $4 * $6}')
-  black=$(ppmhist -noheader "$1" | awk '$1 == 0 && $2 == 0 && $3 == 0 {print $5}')
-  black=${black:-0}
+  black=$(blacks "$1")
   if [ $((black * 3)) -gt "$total" ]; then
     pnmtopng "$1" >"$OUT/$(basename "$1" .ppm).unpainted.png" 2>/dev/null || true
     fail "$2: $black of $total pixels are black: the window was not painted (see $OUT/$(basename "$1" .ppm).unpainted.png)"
   fi
 }
 # Captures WINDOW with its frame into OUT/NAME.png, after checking that it is painted both
-# in its own image and on the screen.
-shot() {  # WINDOW NAME
-  local w=$1 name=$2 geometry
+# in its own image and on the screen; with "exact", the screen must hold the window's own
+# image pixel for pixel (a window that does not change: the pointer is moved off it first,
+# Xvfb draws the pointer into its screen).
+shot() {  # WINDOW NAME [exact]
+  local w=$1 name=$2 exact=${3:-} geometry
+  [ "$exact" = exact ] && xdotool mousemove 1023 767
   sleep 0.3
   xwd -silent -id "$w" | xwdtopnm 2>/dev/null | pnmdepth 255 >"$S/$name.client.ppm"
   painted "$S/$name.client.ppm" "$name (the window's image)"
@@ -139,13 +155,17 @@ shot() {  # WINDOW NAME
     /Width:/ {w = $2} /Height:/ {h = $2} END {print "-left " x " -top " y " -width " w " -height " h}')
   xwdtopnm "$S/fb/Xvfb_screen0" 2>/dev/null | pnmdepth 255 | pnmcut $geometry >"$S/$name.screen.ppm"
   painted "$S/$name.screen.ppm" "$name (the screen)"
+  if [ "$exact" = exact ] && ! cmp -s "$S/$name.client.ppm" "$S/$name.screen.ppm"; then
+    pnmtopng "$S/$name.screen.ppm" >"$OUT/$name.screen.png" 2>/dev/null || true
+    fail "$name: the server's screen does not hold the window as it drew itself (see $OUT/$name.screen.png)"
+  fi
   local frame fx fy cx cy
   frame=$(frame_of "$w")
   read -r fx fy < <(xwininfo -id "$frame" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {print x, $4}')
   read -r cx cy < <(xwininfo -id "$w" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {print x, $4}')
   xwd -silent -id "$frame" | xwdtopnm 2>/dev/null | pnmdepth 255 >"$S/$name.frame.ppm"
   pnmpaste "$S/$name.client.ppm" $((cx - fx)) $((cy - fy)) "$S/$name.frame.ppm" | pnmtopng -compression 9 >"$OUT/$name.png" 2>/dev/null
-  echo "   $name.png ($(pnmfile "$S/$name.client.ppm" | awk '{print $4 "x" $6}'), painted)"
+  echo "   $name.png ($(pnmfile "$S/$name.client.ppm" | awk '{print $4 "x" $6}'), painted${exact:+, on the screen as drawn})"
 }
 
 # --- The main window: the start-up message, a run, "finalizado", the window after it.
@@ -154,7 +174,7 @@ echo "-- main window"
 GUI_PID=$!
 PIDS+=($GUI_PID)
 box=$(window_of $GUI_PID '^velk2zot$')
-shot "$box" form1-inicio
+shot "$box" form1-inicio exact
 xdotool key Return
 gone "$box"
 form=$(window_of $GUI_PID '^Form1$')
@@ -166,7 +186,12 @@ if early=$(xdotool search --all --onlyvisible --pid $GUI_PID --name '^velk2zot$'
 fi
 shot "$form" form1-ejecucion
 box=$(window_of $GUI_PID '^velk2zot$' 300)
-shot "$box" form1-finalizado
+shot "$box" form1-finalizado exact
+geometry=$(xwininfo -id "$box" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+  /Width:/ {w = $2} /Height:/ {h = $2} END {print "-left " x " -top " y " -width " w " -height " h}')
+xwd -silent -root | xwdtopnm 2>/dev/null | pnmdepth 255 | pnmcut $geometry >"$S/root-box.ppm"
+echo "   (\"finalizado\" over the main window: $(blacks "$S/form1-finalizado.screen.ppm") black pixels on the screen," \
+  "$(blacks "$S/root-box.ppm") of $(pnmfile "$S/root-box.ppm" | awk '{print $4 * $6}') in xwd -root's image of the screen)"
 xdotool key Return
 gone "$box"
 shot "$form" form1-resumen
