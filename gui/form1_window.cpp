@@ -19,7 +19,7 @@ namespace {
 
 // The design's window is 3195 twips high; the run is shown below it.
 constexpr int kRunTop = 3240;
-constexpr int kHeight = 7365;
+constexpr int kHeight = 7965;
 
 }  // namespace
 
@@ -65,12 +65,12 @@ Form1Window::Form1Window(Form1& presenter, EndProgram endProgram)
   TimeLeft->setGeometry(TwipsRect(165, top, 4365, 255, dpi));
   TimeLeft->setTextFormat(Qt::PlainText);
   Summary = new QPlainTextEdit(this);
-  Summary->setGeometry(TwipsRect(165, top + 300, 4365, 1500, dpi));
+  Summary->setGeometry(TwipsRect(165, top + 300, 4365, 2100, dpi));
   Summary->setReadOnly(true);
   Summary->setFrameShape(QFrame::StyledPanel);
   Summary->setPlaceholderText(QString::fromUtf8("Resumen de la \xC3\xBAltima ejecuci\xC3\xB3n"));
   OpenReport = new QPushButton(QString::fromUtf8("Abrir el informe"), this);
-  OpenReport->setGeometry(TwipsRect(165, top + 1875, 1800, 375, dpi));
+  OpenReport->setGeometry(TwipsRect(165, top + 2475, 1800, 375, dpi));
 
   connect(Command1, &QPushButton::clicked, this, [this] { Command1Clicked(); });
   connect(OpenReport, &QPushButton::clicked, this, [this] { OpenReportClicked(); });

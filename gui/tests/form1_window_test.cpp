@@ -85,7 +85,7 @@ class Form1WindowTest : public QObject {
     Form1Window w(form);
     if (vz::gui::LogicalDpi(w) != 96) QSKIP("the screen is not at 96 dpi");
     QCOMPARE(w.windowTitle(), QStringLiteral("Form1"));
-    QCOMPARE(w.size(), QSize(312, 491));  // the design's 213, and the run below it
+    QCOMPARE(w.size(), QSize(312, 531));  // the design's 213, and the run below it
     QCOMPARE(w.Command1->geometry(), QRect(2, 3, 306, 37));
     QCOMPARE(w.Label1->geometry(), QRect(11, 114, 299, 93));
     const std::vector<QWidget*> added = {w.Tables[0].caption, w.Tables[0].bar, w.Tables[0].counts, w.Tables[1].caption,
