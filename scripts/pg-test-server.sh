@@ -1,24 +1,25 @@
 #!/usr/bin/env bash
 # A throw-away PostgreSQL server for the ODBC tests.
 #
-#   scripts/pg-test-server.sh start   initdb's a cluster in a temp folder, starts it on a
+#   scripts/pg-test-server.sh start   makes a cluster in a folder of its own, starts it on a
 #                                      loopback port, creates the test user and database and
 #                                      prints the environment the ODBC tests read (eval it)
-#   scripts/pg-test-server.sh stop    stops that server and removes its folder
-#   scripts/pg-test-server.sh env     prints the environment again
+#   scripts/pg-test-server.sh stop    stops the server of VZ_PG_ROOT and removes its folder
+#   scripts/pg-test-server.sh env     prints the environment of VZ_PG_ROOT's server again
 #
-# Settings (environment): VZ_PG_PORT (54329), VZ_PG_ROOT (folder for the cluster,
-# /tmp/vz-pg-$VZ_PG_PORT). Runs the server as the "postgres" user when started as root
-# (the server refuses to run as root). Only the loopback address listens; the test user
-# logs in with a password (scram-sha-256), the local socket is for the set-up only.
+# Settings (environment): VZ_PG_PORT, the port (default: a free one, chosen at start);
+# VZ_PG_ROOT, the folder of the cluster (default: a fresh `mktemp -d` folder). The printed
+# environment names both, so `stop` and `env` after an eval find the server that `start`
+# made; two runs at once each get their own folder and port.
+#
+# Nobody but its owner gets in: the folder is 0700, the local socket lives in it with
+# permissions 0700, and every connection (socket or loopback TCP) needs a password
+# (scram-sha-256); the passwords are in files of that folder. Runs the server as the
+# "postgres" user when started as root (the server refuses to run as root).
 set -euo pipefail
 
-PORT="${VZ_PG_PORT:-54329}"
-ROOT="${VZ_PG_ROOT:-/tmp/vz-pg-$PORT}"
-DATA="$ROOT/data"
 DB=vz_test
 USER_NAME=vz_test
-PASSWORD_FILE="$ROOT/password"
 
 pg_bin() {
   local dir
@@ -38,55 +39,124 @@ as_owner() {
   fi
 }
 
+# The folder of an existing cluster, from VZ_PG_ROOT; fails when there is none.
+existing_root() {
+  if [ -z "${VZ_PG_ROOT:-}" ]; then
+    echo "pg-test-server: VZ_PG_ROOT is not set (eval the output of 'start' first)" >&2
+    exit 1
+  fi
+  echo "$VZ_PG_ROOT"
+}
+
 print_env() {
+  local root=$1
+  echo "export VZ_PG_ROOT=$(printf '%q' "$root")"
   echo "export VZ_PG_HOST=127.0.0.1"
-  echo "export VZ_PG_PORT=$PORT"
+  echo "export VZ_PG_PORT=$(cat "$root/port" 2>/dev/null || echo "${VZ_PG_PORT:-}")"
   echo "export VZ_PG_DATABASE=$DB"
   echo "export VZ_PG_USER=$USER_NAME"
-  printf 'export VZ_PG_PASSWORD=%q\n' "$(cat "$PASSWORD_FILE")"
+  printf 'export VZ_PG_PASSWORD=%q\n' "$(cat "$root/password")"
+}
+
+port_in_use() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# A port nothing listens on now; the start retries with another when it is taken meanwhile.
+free_port() {
+  local p
+  for _ in $(seq 1 200); do
+    p=$((20000 + RANDOM % 40000))
+    if ! port_in_use "$p"; then
+      echo "$p"
+      return
+    fi
+  done
+  echo "pg-test-server: no free port found" >&2
+  exit 1
 }
 
 start() {
-  local bin
+  local bin root port tries
   bin="$(pg_bin)"
-  if [ -f "$DATA/postmaster.pid" ] && as_owner "$bin/pg_ctl" -D "$DATA" status >/dev/null 2>&1; then
-    print_env
-    return
+  if [ -n "${VZ_PG_ROOT:-}" ]; then
+    root="$VZ_PG_ROOT"
+    if [ -f "$root/data/postmaster.pid" ] && as_owner "$bin/pg_ctl" -D "$root/data" status >/dev/null 2>&1; then
+      print_env "$root"
+      return
+    fi
+    # A folder we were given: made private when new; an existing one must be ours.
+    if [ -L "$root" ]; then
+      echo "pg-test-server: $root is a symbolic link" >&2
+      exit 1
+    fi
+    if [ -e "$root" ]; then
+      if [ ! -d "$root" ] || { [ ! -O "$root" ] && [ "$(stat -c %U "$root")" != postgres ]; }; then
+        echo "pg-test-server: $root is not a folder of ours" >&2
+        exit 1
+      fi
+      rm -rf "${root:?}/data" "$root/password" "$root/superuser-password" "$root/pgpass" "$root/port"
+      chmod 0700 "$root"
+    else
+      mkdir -m 0700 "$root"
+    fi
+  else
+    root="$(mktemp -d "${TMPDIR:-/tmp}/vz-pg.XXXXXXXX")"
   fi
-  rm -rf "$ROOT"
-  mkdir -p "$ROOT"
-  # A password with characters that need brace quoting in an ODBC connection string.
-  echo "vz;P{w}d=$RANDOM$RANDOM" >"$PASSWORD_FILE"
-  chmod 600 "$PASSWORD_FILE"
-  if [ "$(id -u)" -eq 0 ]; then chown -R postgres: "$ROOT"; fi
-  as_owner "$bin/initdb" -D "$DATA" -U postgres -E UTF8 --locale=C.UTF-8 \
-    --auth-local=trust --auth-host=scram-sha-256 >"$ROOT/initdb.log" 2>&1 ||
-    { cat "$ROOT/initdb.log" >&2; exit 1; }
-  as_owner "$bin/pg_ctl" -D "$DATA" -l "$ROOT/server.log" -w -t 60 \
-    -o "-c listen_addresses=127.0.0.1 -p $PORT -k $ROOT -c fsync=off -c full_page_writes=off" \
-    start >/dev/null || { cat "$ROOT/server.log" >&2; exit 1; }
+
+  # Passwords with characters that need brace quoting in an ODBC connection string.
+  (umask 077
+   echo "vz;P{w}d=$(od -An -N8 -tx8 /dev/urandom | tr -d ' ')" >"$root/password"
+   local su
+   su="$(od -An -N16 -tx8 /dev/urandom | tr -d ' \n')"
+   echo "$su" >"$root/superuser-password"
+   echo "*:*:*:postgres:$su" >"$root/pgpass")
+  if [ "$(id -u)" -eq 0 ]; then chown -R postgres: "$root"; fi
+  as_owner "$bin/initdb" -D "$root/data" -U postgres -E UTF8 --locale=C.UTF-8 \
+    --pwfile="$root/superuser-password" --auth-local=scram-sha-256 --auth-host=scram-sha-256 \
+    >"$root/initdb.log" 2>&1 || { cat "$root/initdb.log" >&2; exit 1; }
+
+  port="${VZ_PG_PORT:-}"
+  for tries in 1 2 3 4 5; do
+    [ -n "$port" ] || port="$(free_port)"
+    if as_owner "$bin/pg_ctl" -D "$root/data" -l "$root/server.log" -w -t 60 \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $root -c unix_socket_permissions=0700 -c fsync=off -c full_page_writes=off" \
+      start >/dev/null; then
+      break
+    fi
+    # Taken by someone else meanwhile: another free port, unless the port was given.
+    if [ -n "${VZ_PG_PORT:-}" ] || [ "$tries" = 5 ]; then
+      cat "$root/server.log" >&2
+      exit 1
+    fi
+    port=""
+  done
+  echo "$port" >"$root/port"
+
   local pw
-  pw="$(cat "$PASSWORD_FILE")"
+  pw="$(cat "$root/password")"
   pw="${pw//\'/\'\'}"
-  as_owner "$bin/psql" -q -v ON_ERROR_STOP=1 -h "$ROOT" -p "$PORT" -U postgres -d postgres <<SQL >/dev/null
+  as_owner env PGPASSFILE="$root/pgpass" "$bin/psql" -q -w -v ON_ERROR_STOP=1 \
+    -h "$root" -p "$port" -U postgres -d postgres <<SQL >/dev/null
 CREATE ROLE $USER_NAME LOGIN CREATEDB PASSWORD '$pw';
 CREATE DATABASE $DB OWNER $USER_NAME ENCODING 'UTF8';
 SQL
-  print_env
+  print_env "$root"
 }
 
 stop() {
-  local bin
+  local bin root
   bin="$(pg_bin)"
-  if [ -d "$DATA" ]; then
-    as_owner "$bin/pg_ctl" -D "$DATA" -m fast -w stop >/dev/null 2>&1 || true
+  root="$(existing_root)"
+  if [ -d "$root/data" ]; then
+    as_owner "$bin/pg_ctl" -D "$root/data" -m fast -w stop >/dev/null 2>&1 || true
   fi
-  rm -rf "$ROOT"
+  rm -rf "$root"
 }
 
 case "${1:-}" in
   start) start ;;
   stop) stop ;;
-  env) print_env ;;
+  env) print_env "$(existing_root)" ;;
   *) echo "usage: $0 start|stop|env" >&2; exit 2 ;;
 esac
