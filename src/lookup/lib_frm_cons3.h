@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "lookup/lookup_window.h"
+#include "lookup/order_clause_split.h"
 #include "platform/ado/recordset.h"
 #include "platform/basic/variant.h"
 #include "utility/velk_util.h"
@@ -221,6 +222,7 @@ class Lib_FrmCons3 : public LookupWindow {
   Geometry geom_;
   int indiceBusqueda_ = 0;
   std::string sqlInicial_, sqlBase_, ordenSql_, tablaConsulta_;
+  OrderClauseSplit orderSplit_;
   bool esArticulos_ = false;
   int linesRevision_ = 0;
   int columnsRevision_ = 0;

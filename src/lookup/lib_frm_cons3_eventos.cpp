@@ -170,14 +170,9 @@ void Lib_FrmCons3::ServerSearch(int i) {
     ordenSql_.clear();
     prefix.clear();
   });
-  Ignoring([&] {
-    // Only a real "order by" splits the query: "order" alone may be part of a name.
-    const int64_t p = text::InStr(SQL, "order by");
-    if (p > 0) {
-      ordenSql_ = text::Mid(SQL, p);
-      sqlBase_ = text::Left(SQL, p - 1);
-    }
-  });
+  // Only the window's own "order by" splits the query: "order" alone may be part of a
+  // name, and an "order by" typed in an earlier search lies inside its quoted condition.
+  Ignoring([&] { orderSplit_.Split(SQL, sqlBase_, ordenSql_); });
   Ignoring([&] {
     if (text::Contains(sqlBase_, "stk_ma_articulos.")) prefix = "stk_ma_articulos.";
     if (text::Contains(sqlBase_, "v_ma_articulos.")) prefix = "v_ma_articulos.";
@@ -191,6 +186,7 @@ void Lib_FrmCons3::ServerSearch(int i) {
       SQL = sqlBase_ + connector + prefix + boxes_[static_cast<std::size_t>(i)].field + " like '" +
             text::QuoteSql(boxes_[static_cast<std::size_t>(i)].text) + "%' " + ordenSql_;
     }
+    orderSplit_.Built(SQL, ordenSql_.size());
   });
   Ignoring([&] { SetBoxText(i, ""); });
   Ignoring([&] { sqlBase_ = SQL; });

@@ -224,17 +224,15 @@ void Lib_FrmCons3Tree::ServerSearch() {
   std::string connector;
   RunIgnoringErrors({
       Do([&] { ordenSql_.clear(); }),
-      Do([&] {
-        if (text::Contains(SQL, "order")) ordenSql_ = text::Mid(SQL, text::InStr(SQL, "order by"));
-      }),
-      Do([&] {
-        if (text::Contains(SQL, "order")) sqlBase_ = text::Left(SQL, text::InStr(SQL, "order by") - 1);
-      }),
+      // Only the window's own "order by" splits the query (an "order by" typed in an
+      // earlier search lies inside its quoted condition).
+      Do([&] { orderSplit_.Split(SQL, sqlBase_, ordenSql_); }),
       Do([&] { connector = text::Contains(SQL, "where") ? " and " : " where "; }),
       Do([&] { boxField_ = kSearchField; }),
       // The typed text sits inside a quoted literal: its quotes are doubled.
       Do([&] {
         SQL = sqlBase_ + connector + boxField_ + " like '%" + text::QuoteSql(boxText_) + "%' " + ordenSql_;
+        orderSplit_.Built(SQL, ordenSql_.size());
       }),
       Do([&] { SetBoxText(0, ""); }),
       Do([&] { sqlBase_ = SQL; }),

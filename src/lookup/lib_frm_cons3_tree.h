@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "lookup/lookup_window.h"
+#include "lookup/order_clause_split.h"
 #include "platform/basic/variant.h"
 #include "utility/velk_util.h"
 
@@ -176,6 +177,7 @@ class Lib_FrmCons3Tree : public LookupWindow {
   std::string boxField_;
   std::string sqlBase_;
   std::string ordenSql_;
+  OrderClauseSplit orderSplit_;
   int nodesRevision_ = 0;
   int focusTarget_ = kFocusNone;
   int focusSerial_ = 0;
