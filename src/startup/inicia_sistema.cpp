@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "data/shared_source.h"
+#include "data/sql_texts.h"
 #include "lookup/lib_cls_cons3.h"
 #include "platform/basic/process.h"
 #include "platform/basic/steps.h"
@@ -81,10 +82,9 @@ void IniciaSistema(const std::string& Parametros, std::string& ConnString) {
       Do([&] {
         if (!text::Trim(server).empty() && text::Left(text::Trim(server), 1) == "#") {
           server = text::Mid(text::Trim(server), 2);
-          if (ConnString.empty()) {
-            ConnString = "Provider=OraOLEDB.Oracle.1;Data Source=" + database + ";User Id=" + user +
-                         ";Password=" + password + ";";
-          }
+          // Values are quoted as in the SQL Server string: a ";" in a password cannot add
+          // items to the connection string.
+          if (ConnString.empty()) ConnString = sqltext::OracleConnectionString(database, user, password);
         }
       }),
       [&] {

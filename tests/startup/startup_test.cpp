@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "data/shared_source.h"
+#include "platform/ado/connection.h"
 #include "lookup/lib_cls_cons3.h"
 #include "platform/basic/text.h"
 #include "startup/configuracion_general.h"
@@ -84,12 +85,32 @@ TEST(IniciaSistema, PasswordFromTheEnvironmentWhenTheTextHasNone) {
 }
 
 TEST(IniciaSistema, OracleMarkerBuildsTheOracleString) {
-  VelkFixture f;
-  std::string conn;
-  f.Ui().SetDefaultMsgBoxAnswer(answer::kNo);
-  EXPECT_THROW(IniciaSistema("@server=#ORCL1; @dbname=VENTAS; @usuario=u; @Password=p;", conn), ProgramEnd);
-  EXPECT_EQ(conn, "Provider=OraOLEDB.Oracle.1;Data Source=VENTAS;User Id=u;Password=p;");
-  EXPECT_EQ(SharedSource().gServidor, "ORCL1");
+  struct Case {
+    const char* parametros;
+    const char* envPassword;  // VELK2ZOT_PASSWORD, when the text has no "@Password"
+    const char* conn;
+  };
+  const Case cases[] = {
+      {"@server=#ORCL1; @dbname=VENTAS; @usuario=u; @Password=p;", nullptr,
+       "Provider=OraOLEDB.Oracle.1;Data Source=VENTAS;User Id=u;Password=p;"},
+      // A ";" in the password stays inside its quoted value: it adds no item.
+      {"@server=#ORCL1; @dbname=VENTAS; @usuario=u;", "x;Data Source=OTRA;Integrated Security=SSPI",
+       "Provider=OraOLEDB.Oracle.1;Data Source=VENTAS;User Id=u;"
+       "Password=\"x;Data Source=OTRA;Integrated Security=SSPI\";"},
+  };
+  for (const Case& c : cases) {
+    VelkFixture f;
+    std::string conn;
+    f.Ui().SetDefaultMsgBoxAnswer(answer::kNo);
+    if (c.envPassword) ::setenv("VELK2ZOT_PASSWORD", c.envPassword, 1);
+    EXPECT_THROW(IniciaSistema(c.parametros, conn), ProgramEnd);
+    ::unsetenv("VELK2ZOT_PASSWORD");
+    EXPECT_EQ(conn, c.conn);
+    EXPECT_EQ(SharedSource().gServidor, "ORCL1");
+    const auto items = ado::ParseConnectionString(conn);
+    EXPECT_EQ(items.size(), 4u) << conn;
+    EXPECT_EQ(ado::ConnectionValue(items, "Password"), c.envPassword ? c.envPassword : "p");
+  }
 }
 
 TEST(IniciaSistema, NoServerAsksThroughTheLoginDialog) {
