@@ -4,6 +4,8 @@
 // title "<source>[ - <routine>] Aviso al operador!!! ", and one line is appended to the
 // log (gLogErr, else QMERR.LOG in the program folder):
 //   mm-dd-yyyy hh:mm:ss Rutina: [- <routine>] Mensaje <message> Respondió : <answer word>
+// One entry is one line: line breaks inside it (driver messages come joined by them)
+// become " | " (AppendLine).
 // Each step that fails is skipped and the next one runs: the handler never raises, and a
 // log that cannot be written is left alone.
 #include <fmt/format.h>

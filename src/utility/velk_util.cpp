@@ -27,21 +27,6 @@ double RoundHalfEven(double d) {
   return std::fmod(low, 2.0) == 0.0 ? low : low + 1.0;
 }
 
-// Each line break (CR LF, CR or LF) becomes " | ", so a log entry stays on one line.
-std::string OneLine(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r' || s[i] == '\n') {
-      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-      out += " | ";
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 std::string AnswerWord(int answer) {
   switch (answer) {
     case answer::kRetry: return "Reintentar";
@@ -131,8 +116,7 @@ int16_t VelkUtil::TratarError(const Error& error, std::optional<int> buttons,
     Now().ToParts(year, month, day, hour, minute, second);
     const std::string line = fmt::format(
         "{:02}-{:02}-{:04} {:02}:{:02}:{:02} Rutina: {} Mensaje {} Respondi\xC3\xB3 : {}", month,
-        day, year, hour, minute, second, OneLine(text::Trim(rutina)),
-        OneLine(text::Trim(summary)), AnswerWord(answer));
+        day, year, hour, minute, second, text::Trim(rutina), text::Trim(summary), AnswerWord(answer));
     const std::string path = ErrorLogPath();
     if (!AppendLine(path, line)) ReportWriteFailure(path, ErrorLogUnwritable(path));
   } catch (...) {

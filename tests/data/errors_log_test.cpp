@@ -48,6 +48,15 @@ TEST_F(ErrorsLogTest, MessageTitleAndLogLine) {
        "10-07-2005 14:03:22 Rutina: - R Mensaje Ha ocurrido el Siguiente Error (5) x Respondi\xC3\xB3 : No"},
       {Error(5, "x", "S"), 0, " R ", 1, "Ha ocurrido el Siguiente Error (5) x", "S -  R  Aviso al operador!!! ", 0,
        "10-07-2005 14:03:22 Rutina: -  R Mensaje Ha ocurrido el Siguiente Error (5) x Respondi\xC3\xB3 : "},
+      // Driver messages joined by line breaks, one of them echoing a forged entry: the
+      // message box shows the lines, the log keeps one entry on one line.
+      {Error(-2147217900, "near \"x\": syntax error\n01-01-2020 00:00:00 Rutina: - R Mensaje falso\r\nfin", "ODBC"),
+       std::nullopt, "R", 5,
+       "Ha ocurrido el Siguiente Error (-2147217900) near \"x\": syntax error\n01-01-2020 00:00:00 Rutina: - R Mensaje "
+       "falso\r\nfin",
+       "ODBC - R Aviso al operador!!! ", 18,
+       "10-07-2005 14:03:22 Rutina: - R Mensaje Ha ocurrido el Siguiente Error (-2147217900) near \"x\": syntax error | "
+       "01-01-2020 00:00:00 Rutina: - R Mensaje falso | fin Respondi\xC3\xB3 : Ignorar"},
   };
   for (const Case& c : cases) {
     ui.ClearCalls();

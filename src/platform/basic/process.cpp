@@ -7,6 +7,8 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/basic/text.h"
+
 namespace vz {
 
 namespace {
@@ -43,7 +45,7 @@ bool AppendLine(const std::string& path, const std::string& line) noexcept {
   try {
     std::ofstream file(path, std::ios::binary | std::ios::app);
     if (!file) return false;
-    file << line << "\r\n";
+    file << text::OneLine(line) << "\r\n";
     file.close();
     return !file.fail();
   } catch (...) {

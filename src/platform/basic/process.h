@@ -28,8 +28,9 @@ const std::string& PathSeparator();
 // True when `path` names an ordinary file (not a folder); follows symbolic links.
 bool FileExists(const std::string& path);
 
-// Appends `line` and CR LF to the file, creating it when missing. Returns false, and
-// raises nothing, when the file cannot be opened or written.
+// Appends `line` as one line (its line breaks become " | ", text::OneLine) and CR LF to
+// the file, creating it when missing: one call is always one line of the file. Returns
+// false, and raises nothing, when the file cannot be opened or written.
 bool AppendLine(const std::string& path, const std::string& line) noexcept;
 
 Date Now();

@@ -342,6 +342,20 @@ std::string Replace(std::string_view s, std::string_view find, std::string_view 
   return out;
 }
 
+std::string OneLine(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' || s[i] == '\n') {
+      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      out += " | ";
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
 std::string ReplaceExact(std::string_view s, std::string_view find, std::string_view repl) {
   if (find.empty()) return std::string(s);
   std::string out;

@@ -52,6 +52,10 @@ std::string Replace(std::string_view s, std::string_view find, std::string_view 
 // Case-sensitive replace-all (for escaping such as doubling quotes).
 std::string ReplaceExact(std::string_view s, std::string_view find, std::string_view repl);
 
+// One line of text: each line break (CR LF, CR or LF) becomes " | ". Log entries and
+// console messages are made one line this way, so a text cannot add lines of its own.
+std::string OneLine(std::string_view s);
+
 // Doubles every single quote: the safe form of a value inside an SQL literal.
 std::string QuoteSql(std::string_view s);
 

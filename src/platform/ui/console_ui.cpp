@@ -93,18 +93,7 @@ void ConsoleUi::SetPolicy(AnswerPolicy policy) {
 }
 
 std::string ConsoleUi::MessageLine(const std::string& text, const std::string& title) {
-  std::string line = "[" + title + "] ";
-  line.reserve(line.size() + text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      line += " | ";
-    } else {
-      line += c;
-    }
-  }
-  return line;
+  return "[" + title + "] " + text::OneLine(text);
 }
 
 bool ConsoleUi::Asking() const {
