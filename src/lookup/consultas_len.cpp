@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/basic/error.h"
+#include "platform/basic/file_replace.h"
 #include "platform/basic/process.h"
 #include "platform/basic/text.h"
 #include "platform/basic/variant.h"
@@ -144,21 +145,8 @@ void GrabaAnchos(const std::string& path, const std::string& auxPath, const std:
     }
   }
   content += text::ToCp1252("\"" + tabla + "\",\"" + TextoAnchos(anchos) + "\"") + "\r\n";
-  {
-    std::ofstream out(auxPath, std::ios::binary | std::ios::trunc);
-    if (!out) RaiseFile(auxPath, "crear");
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(auxPath.c_str());
-      RaiseFile(auxPath, "escribir");
-    }
-  }
-  if (std::rename(auxPath.c_str(), path.c_str()) != 0) {
-    std::remove(auxPath.c_str());
-    RaiseFile(path, "reemplazar");
-  }
+  if (const auto failure = ReplaceFile(path, content, auxPath))
+    RaiseFile(failure->step == "reemplazar" ? path : auxPath + ".*", failure->step);
 }
 
 }  // namespace vz

@@ -7,9 +7,12 @@
 // is not two values, has unbalanced quotes or holds a width that is no number is skipped
 // with a warning on stderr naming the file and the line number.
 //
-// The save writes "CONSULTASLEN.AUX" beside it (every other table's line kept byte for
-// byte, then the table's new line) and renames it over the file in one step, so readers
-// see either the old file or the new one. Failures raise vz::Error 75 naming the file.
+// The save writes a temporary file "CONSULTASLEN.AUX.<6 random characters>" beside it
+// (every other table's line kept byte for byte, then the table's new line), made
+// exclusively and synced to disk, and renames it over the file in one step
+// (ReplaceFile): readers see either the old file or the new one, and two sessions sharing
+// the folder never write into each other's temporary file. Failures raise vz::Error 75
+// naming the file.
 #pragma once
 
 #include <string>
@@ -18,7 +21,7 @@
 namespace vz {
 
 std::string ConsultasLenPath();  // AgregarBarra(ProgramFolder()) & "CONSULTASLEN.QMB"
-std::string ConsultasLenAuxPath();
+std::string ConsultasLenAuxPath();  // the prefix of the save's temporary files
 
 // The width lists of every well-formed line of the file at `path` whose table name equals
 // `tabla` (ignoring case), in file order. A missing file gives none.

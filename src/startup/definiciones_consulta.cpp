@@ -1,11 +1,9 @@
 #include "startup/definiciones_consulta.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "lookup/lib_cls_cons3.h"
+#include "platform/basic/file_replace.h"
 #include "platform/basic/error.h"
 #include "platform/basic/text.h"
 
@@ -76,24 +74,9 @@ void CargaDefinicionesConsulta() {
   }
   for (const RegistroMascara& r : DefinicionesIncorporadas()) content += CodificaRegistro(r);
 
-  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) RaiseFile(path, "no se puede crear");
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(tmp.c_str());
-      RaiseFile(path, "error de escritura");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::remove(tmp.c_str());
-    RaiseFile(path, ec.message());
-  }
+  // Written whole beside it under a unique temporary name, then renamed into place.
+  if (const auto failure = ReplaceFile(path, content, path + ".tmp"))
+    RaiseFile(path, "no se puede " + failure->step + " (" + failure->reason + ")");
 }
 
 }  // namespace vz

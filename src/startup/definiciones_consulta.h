@@ -5,8 +5,10 @@
 //   blanks, cut when longer), then CR LF.
 // CargaDefinicionesConsulta writes the eight built-in records to the shared lookup
 // request's gRutaMascaraConsultas, appending each after the last whole record. The file
-// is written to a temporary file beside it and renamed into place, so a failure never
-// leaves a partial file; the error (75, naming the file) reaches the caller.
+// is written to a temporary file of unique name beside it ("consultas.qmb.tmp.XXXXXX",
+// made exclusively, never through a symbolic link), synced to disk and renamed into place
+// (ReplaceFile), so a failure never leaves a partial file; the error (75, naming the
+// file) reaches the caller.
 #pragma once
 
 #include <string>

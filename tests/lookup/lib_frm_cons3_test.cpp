@@ -298,15 +298,39 @@ TEST_F(WidthsFile, NothingIsSavedUnlessAskedAndANewFileHoldsOneLine) {
 }
 
 TEST_F(WidthsFile, ASaveThatFailsIsShownAndTheWindowStillCloses) {
-  std::filesystem::create_directory(ConsultasLenAuxPath());  // the temporary file cannot be made
+  std::filesystem::create_directories(path + "/x");  // nothing can be renamed over a folder
   auto w = Load(true);
   w->Form_Unload();
   ASSERT_EQ(fx.Messages().size(), 1u);
   EXPECT_EQ(fx.Messages()[0].title, "Aviso al Operador");
   EXPECT_EQ(fx.Messages()[0].style, 16);
-  EXPECT_NE(fx.Messages()[0].text.find("CONSULTASLEN.AUX"), std::string::npos);
+  EXPECT_NE(fx.Messages()[0].text.find("CONSULTASLEN.QMB"), std::string::npos);
   EXPECT_TRUE(w->Lines().empty());
-  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  for (const auto& entry : std::filesystem::directory_iterator(fx.f.Dir()))  // no temporary file left
+    EXPECT_EQ(entry.path().filename().string().rfind("CONSULTASLEN.AUX", 0), std::string::npos) << entry.path();
+}
+
+// Another session saving at the same time, or a link planted where the temporary file used
+// to be: a save writes only a temporary file of its own.
+TEST_F(WidthsFile, ASaveLeavesOtherFilesAtTheTemporaryNameAlone) {
+  const std::string victim = fx.f.Dir() + "/ajeno.txt";
+  test::WriteFile(victim, "ajeno");
+  for (const bool link : {false, true}) {
+    std::filesystem::remove(path);
+    std::filesystem::remove(ConsultasLenAuxPath());
+    if (link) {
+      std::filesystem::create_symlink(victim, ConsultasLenAuxPath());
+    } else {
+      test::WriteFile(ConsultasLenAuxPath(), "\"OTRA\",\"1|");  // half written by the other session
+    }
+    Load(true)->Form_Unload();
+    EXPECT_TRUE(fx.Messages().empty()) << link;
+    EXPECT_EQ(test::ReadFile(path), "\"LK_CLIENTES\",\"1200|4800|3600|\"\r\n") << link;
+    EXPECT_EQ(test::ReadFile(ConsultasLenAuxPath()), link ? "ajeno" : "\"OTRA\",\"1|") << link;
+    EXPECT_EQ(test::ReadFile(victim), "ajeno") << link;
+    EXPECT_FALSE(std::filesystem::is_symlink(path)) << link;
+  }
 }
 
 TEST_F(WidthsFile, StockViewWidthsAreKeptUnderTheArticlesView) {

@@ -1,6 +1,8 @@
 // Start-up: parameter text, configuration reader, global settings, lookup definitions.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "data/shared_source.h"
@@ -297,6 +299,22 @@ TEST(CargaDefinicionesConsulta, WritesTheEightBuiltInRecordsByteForByte) {
   EXPECT_EQ(text::Trim(DecodificaRegistro(record(6)).Vista), "V_TA_TECNICOS");
   EXPECT_EQ(text::Trim(DecodificaRegistro(record(8)).Nombre), "MANTENIMIENTOS");
   EXPECT_EQ(std::filesystem::directory_iterator(dir.Path())->path().filename(), "consultas.qmb");  // no temp left
+}
+
+// The temporary file has a name of its own: a link planted at the name of the writer's
+// process id (where it used to be) is neither followed nor moved into place.
+TEST(CargaDefinicionesConsulta, ALinkAtAPredictableTemporaryNameIsLeftAlone) {
+  test::VelkFixture f;
+  f.StartUp(false);
+  const std::string path = f.Dir() + "/definiciones.qmb";
+  const std::string victim = f.Dir() + "/ajeno.txt";
+  test::WriteFile(victim, "ajeno");
+  std::filesystem::create_symlink(victim, path + ".tmp" + std::to_string(::getpid()));
+  SharedLookupRequest().gRutaMascaraConsultas = path;
+  CargaDefinicionesConsulta();
+  EXPECT_EQ(test::ReadFile(victim), "ajeno");
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(std::filesystem::file_size(path), 9616u);
 }
 
 TEST(CargaDefinicionesConsulta, AnUnwritableFolderLeavesNoFileAndRaises) {
