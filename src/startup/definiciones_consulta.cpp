@@ -75,8 +75,11 @@ void CargaDefinicionesConsulta() {
   for (const RegistroMascara& r : DefinicionesIncorporadas()) content += CodificaRegistro(r);
 
   // Written whole beside it under a unique temporary name, then renamed into place.
-  if (const auto failure = ReplaceFile(path, content, path + ".tmp"))
-    RaiseFile(path, "no se puede " + failure->step + " (" + failure->reason + ")");
+  if (const auto failure = ReplaceFile(path, content, path + ".tmp")) {
+    if (failure->step == "crear") RaiseFile(path, "no se puede crear");
+    if (failure->step == "escribir") RaiseFile(path, "error de escritura");
+    RaiseFile(path, failure->reason);
+  }
 }
 
 }  // namespace vz
