@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth
   libsqliteodbc odbc-postgresql tdsodbc
-  postgresql
+  postgresql libpq-dev
   lintian systemd
   openbox xdotool x11-apps x11-utils netpbm fonts-dejavu-core
 )
