@@ -102,6 +102,33 @@ TEST(RunSteps, OtherExceptionsPassThrough) {
   EXPECT_FALSE(asked);
 }
 
+// One list, built once, run on one object after another: each run sees only its own.
+TEST(RunSteps, AListOnAnObjectWorksOnTheObjectItIsHanded) {
+  struct Row {
+    std::string ran;
+    bool fail = false;
+  };
+  const std::vector<StepOn<Row>> steps = {
+      DoOn<Row>([](Row& r) { r.ran += 'a'; }),
+      DoOn<Row>([](Row& r) {
+        r.ran += 'b';
+        if (r.fail) throw Error(err::kOverflow, "Overflow");
+      }),
+      [](Row& r) {
+        r.ran += 'c';
+        return StepResult::Return();
+      },
+      DoOn<Row>([](Row& r) { r.ran += 'd'; }),
+  };
+  Row first, second{"", true}, third{"", true};
+  EXPECT_EQ(RunSteps(steps, first, [](const Error&) { return 2; }), Outcome::Completed);
+  EXPECT_EQ(RunSteps(steps, second, [](const Error&) { return 5; }), Outcome::Completed);
+  EXPECT_EQ(RunSteps(steps, third, [](const Error&) { return 3; }), Outcome::Left);
+  EXPECT_EQ(first.ran, "abc");
+  EXPECT_EQ(second.ran, "abc");
+  EXPECT_EQ(third.ran, "ab");
+}
+
 TEST(RunStep, ReportsWhetherTheActionFinished) {
   struct Case {
     int answer;

@@ -182,6 +182,19 @@ std::unique_ptr<Recordset> Connection::Execute(const std::string& sql, int64_t* 
   });
 }
 
+std::unique_ptr<Recordset> Connection::ExecuteParams(const std::string& sql, const std::vector<Variant>& params,
+                                                     int64_t* recordsAffected) {
+  return Guard([&]() -> std::unique_ptr<Recordset> {
+    int64_t affected = 0;
+    std::unique_ptr<Cursor> cursor = GetEngine().ExecuteParams(sql, params, &affected);
+    if (recordsAffected) *recordsAffected = affected;
+    if (!cursor) return nullptr;
+    auto rs = std::make_unique<Recordset>();
+    rs->AttachStream(std::move(cursor), this, "");  // its parameters are not kept: no re-run
+    return rs;
+  });
+}
+
 void Connection::BeginTrans() {
   Guard([&] { GetEngine().BeginTrans(); });
 }

@@ -75,6 +75,11 @@ class Connection {
   std::unique_ptr<Recordset> Execute(const std::string& sql, int64_t* recordsAffected = nullptr,
                                      int options = -1);
 
+  // Runs one statement in the engine's own dialect (not rewritten) whose "?" marks take
+  // `params` in order; as Execute otherwise.
+  std::unique_ptr<Recordset> ExecuteParams(const std::string& sql, const std::vector<Variant>& params,
+                                           int64_t* recordsAffected = nullptr);
+
   void BeginTrans();
   void CommitTrans();
   void RollbackTrans();

@@ -62,6 +62,18 @@ struct RowWrite {
   bool whereIsKey = false;
 };
 
+// Writes of one shape for the batched path: one table, the same columns for every row.
+// Each row holds the values of `setColumns`, then (updates) the values of `keyColumns`
+// that find the row, then the values read of `checkColumns`, which the row must still hold
+// (compared null-safe) for the update to take place.
+struct BatchWrite {
+  std::string table;
+  std::vector<std::string> setColumns;
+  std::vector<std::string> keyColumns;
+  std::vector<std::string> checkColumns;
+  std::vector<std::vector<Variant>> rows;
+};
+
 class Engine {
  public:
   virtual ~Engine() = default;
@@ -99,6 +111,19 @@ class Engine {
   virtual std::vector<Variant> InsertRow(const RowWrite& row) = 0;
   // Returns the number of rows changed (0 when the row changed or vanished).
   virtual int64_t UpdateRow(const RowWrite& row) = 0;
+
+  // Runs one statement whose "?" marks take `params` in order, as the engine's own SQL (no
+  // rewrite). Returns a cursor when it gives rows, else nullptr and `affected` the rows
+  // changed. The default raises: the engine cannot.
+  virtual std::unique_ptr<Cursor> ExecuteParams(const std::string& sql, const std::vector<Variant>& params,
+                                                int64_t* affected);
+
+  // The batched path's writes (see BatchWrite). InsertRows raises on the first row that
+  // fails; UpdateRows returns the rows each update changed (0: the row changed since it
+  // was read, or vanished). The defaults write row by row through InsertRow / UpdateRow;
+  // an engine with parameter arrays sends each call in a few round trips.
+  virtual void InsertRows(const BatchWrite& write);
+  virtual std::vector<int64_t> UpdateRows(const BatchWrite& write);
 
   // Diagnostics the last successful call left behind (provider warnings), handed over
   // once; the Connection puts them in its Errors collection. None by default.

@@ -82,22 +82,45 @@ void Recordset::Open(const std::string& source, Connection& connection, int curs
   adding_ = false;
   edit_.clear();
   dirty_.clear();
+  FindBaseTable(connection);
+}
+
+void Recordset::OpenOnRows(std::vector<ColumnInfo> columns, std::vector<std::vector<Variant>> rows,
+                           Connection& connection, int lockType) {
+  if (open_) Raise(3705, "Operation is not allowed when the object is open.");
+  CursorType = cursor::kStatic;
+  LockType = lockType;
+  lastUpdate_ = UpdateKind::None;
+  connection_ = &connection;
+  engine_ = connection.SharedEngine();
+  sql_.clear();
+  columns_ = std::move(columns);
+  rows_ = std::move(rows);
+  streaming_ = false;
+  pos_ = 0;
+  open_ = true;
+  adding_ = false;
+  edit_.clear();
+  dirty_.clear();
+  FindBaseTable(connection);
+}
+
+void Recordset::FindBaseTable(Connection& connection) {
   baseTable_.clear();
   keyColumns_.clear();
-  if (lockType != lock::kReadOnly) {
-    // One base table for every column that comes from a table; computed columns are
-    // read-only and do not count.
-    for (const ColumnInfo& c : columns_) {
-      if (c.baseTable.empty()) continue;
-      if (baseTable_.empty()) {
-        baseTable_ = c.baseTable;
-      } else if (!text::EqualsNoCase(c.baseTable, baseTable_)) {
-        baseTable_.clear();
-        break;
-      }
+  if (LockType == lock::kReadOnly) return;
+  // One base table for every column that comes from a table; computed columns are
+  // read-only and do not count.
+  for (const ColumnInfo& c : columns_) {
+    if (c.baseTable.empty()) continue;
+    if (baseTable_.empty()) {
+      baseTable_ = c.baseTable;
+    } else if (!text::EqualsNoCase(c.baseTable, baseTable_)) {
+      baseTable_.clear();
+      break;
     }
-    if (!baseTable_.empty()) keyColumns_ = connection.Guard([&] { return engine_->PrimaryKey(baseTable_); });
   }
+  if (!baseTable_.empty()) keyColumns_ = connection.Guard([&] { return engine_->PrimaryKey(baseTable_); });
 }
 
 void Recordset::AttachStream(std::unique_ptr<Cursor> cursor, Connection* connection, const std::string& sql) {
@@ -165,6 +188,7 @@ void Recordset::MoveFirst() {
   }
   if (streamPos_ == 0) return;
   // A forward-only cursor starts again by running its query again.
+  if (sql_.empty()) Raise(err::kUnspecified, "The rowset cannot scroll backwards.");
   cursor_.reset();
   std::unique_ptr<Cursor> cursor = connection_->Guard([&] {
     int64_t affected = 0;

@@ -56,6 +56,12 @@ class Recordset {
 
   void Open(const std::string& source, Connection& connection, int cursorType = cursor::kForwardOnly,
             int lockType = lock::kReadOnly, int options = -1);
+  // Opens on rows read elsewhere (the batched path's source row and prefetched target
+  // records) as Open would on a query that gave them: a static cursor over `rows`, updatable
+  // unless `lockType` is read-only, writing to the base table that `columns` name through
+  // `connection`'s engine.
+  void OpenOnRows(std::vector<ColumnInfo> columns, std::vector<std::vector<Variant>> rows, Connection& connection,
+                  int lockType);
   void Close();
   int State() const { return open_ ? state::kOpen : state::kClosed; }
 
@@ -101,6 +107,7 @@ class Recordset {
   void RequireIndex(int index) const;
   bool Updatable() const { return LockType != lock::kReadOnly && !streaming_; }
   void Fetch();
+  void FindBaseTable(Connection& connection);
   void SavePendingEdit();
   // Update in three parts: what the pending edit means for the base table (raises when
   // the row cannot be written back; false when no column was assigned), sending it, and

@@ -418,6 +418,24 @@ class SqliteEngine : public Engine {
     return nullptr;
   }
 
+  std::unique_ptr<Cursor> ExecuteParams(const std::string& sql, const std::vector<Variant>& params,
+                                        int64_t* affected) override {
+    if (affected) *affected = 0;
+    StmtLease lease = Borrow(sql, nullptr);
+    if (!lease.get()) throw Error(err::kSyntax, "Empty statement", kSource);
+    sqlite3_stmt* st = lease.get();
+    for (std::size_t i = 0; i < params.size(); ++i) Bind(db_, st, static_cast<int>(i + 1), params[i]);
+    const int before = sqlite3_total_changes(db_);
+    deadline_.Arm();
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Raise(db_, rc);
+    if (sqlite3_column_count(st) > 0) {
+      return std::make_unique<SqliteCursor>(db_, &deadline_, std::move(lease), rc == SQLITE_ROW);
+    }
+    if (affected) *affected = sqlite3_stmt_readonly(st) ? 0 : sqlite3_total_changes(db_) - before;
+    return nullptr;
+  }
+
   void BeginTrans() override { Exec("BEGIN"); }
   void CommitTrans() override { Exec("COMMIT"); }
   void RollbackTrans() override { Exec("ROLLBACK"); }

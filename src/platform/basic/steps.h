@@ -54,6 +54,49 @@ Step Do(F&& f) {
 
 Outcome RunSteps(const std::vector<Step>& steps, const ErrorHandler& handler);
 
+// A step list that works on an object it is handed (the row in hand): built once, then run
+// on one object after another. Same policy as RunSteps.
+template <typename T>
+using StepOn = std::function<StepResult(T&)>;
+
+template <typename T, typename F>
+StepOn<T> DoOn(F&& f) {
+  return [fn = std::forward<F>(f)](T& on) mutable {
+    fn(on);
+    return StepResult::Next();
+  };
+}
+
+namespace detail {
+// The runner's loop: `call(i)` runs step i.
+template <typename Call>
+Outcome RunStepLoop(std::size_t count, Call&& call, const ErrorHandler& handler) {
+  std::size_t i = 0;
+  while (i < count) {
+    StepResult r = StepResult::Next();
+    try {
+      r = call(i);
+    } catch (const Error& e) {
+      const int answer = handler(e);
+      if (answer == 4) continue;  // rerun the same step
+      if (answer == 5) {
+        ++i;
+        continue;
+      }
+      return Outcome::Left;
+    }
+    if (r.IsReturn()) return Outcome::Completed;
+    i = r.IsGoto() ? r.Target() : i + 1;
+  }
+  return Outcome::Completed;
+}
+}  // namespace detail
+
+template <typename T>
+Outcome RunSteps(const std::vector<StepOn<T>>& steps, T& on, const ErrorHandler& handler) {
+  return detail::RunStepLoop(steps.size(), [&](std::size_t i) { return steps[i](on); }, handler);
+}
+
 // Runs one action under the same policy as a one-step routine: true when it finished
 // (or was ignored), false when the handler left.
 bool RunStep(const std::function<void()>& action, const ErrorHandler& handler);
