@@ -149,6 +149,12 @@ std::optional<int> ParseBatchOptions(int argc, char** argv, BatchOptions& o) {
                  "Segundos que se espera a que otra ejecución sobre el mismo ZOT termine (0: no se espera)")
       ->check(CLI::Range(0, 604800))
       ->default_val(0);
+  app.add_option("--batch-size", o.batchSize,
+                 "Sincronizar por lotes de N filas (0: fila por fila, como la ventana). Mismo resultado por fila, "
+                 "con pocas idas y vueltas al servidor: los registros del ZOT de cada lote se leen con una consulta y "
+                 "se graban en una transacción; un registro que ya tiene todos los valores no se vuelve a grabar; "
+                 "DIGITOS_CUENTA se lee una vez por lote. Recomendado con el ZOT en un servidor (p. ej. 500)")
+      ->type_name("N");
   app.add_option("--app-dir", o.appDir, "Carpeta del programa (INI, registro de errores, consultas)");
   CLI::Option* demoOption =
       app.add_option("--demo", demo, "Crear (si faltan) las bases de demostración en DIR y sincronizarlas")
@@ -294,6 +300,7 @@ int RunBatch(const BatchOptions& o) {
   form.SetObserver(&observers);
   int code = kExitOk;
   try {
+    form.SetBatchSize(o.batchSize, o.dryRun);
     form.Command1_Click();
   } catch (const Error& e) {
     progress.ClearLine();

@@ -29,6 +29,7 @@
 // program folder is chosen as for any run (platform/basic/program_folder.h).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ struct BatchOptions {
   bool ask = false;
   bool quiet = false;
   bool dryRun = false;
+  std::size_t batchSize = 0;  // 0: the row path (the window's run)
   std::string report;
   std::string appDir;
   int maxWait = kDefaultMaxWait;  // seconds a statement may wait for a lock or an answer

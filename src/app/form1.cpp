@@ -1,5 +1,7 @@
 #include "app/form1.h"
 
+#include "app/lotes.h"
+
 #include "data/shared_source.h"
 #include "platform/ado/recordset.h"
 #include "platform/basic/stop_request.h"
@@ -27,6 +29,11 @@ void Form1::Form_Load() {
   IniciaSistema("", connString);
   ConectarZot();
   if (!ZotConectado()) MsgBox("No esta configurado el sistema integrado al zot", 0, "");
+}
+
+void Form1::SetBatchSize(std::size_t rows, bool simular) {
+  batchSize_ = rows;
+  simular_ = simular;
 }
 
 void Form1::RequestStop(const std::string& reason) { stopRequested_ = reason.empty() ? "ejecución detenida" : reason; }
@@ -75,7 +82,13 @@ bool Form1::RunView(const char* sqlText, const char* tabla, bool clientes) {
   db.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
   if (observer_) observer_->OnTableStart(tabla);
   bool stopped = false;
-  if (!rs.Bof()) {
+  if (!rs.Bof() && batchSize_ > 0) {
+    rs.MoveFirst();
+    stopped = !RecorrerEnLotes(
+        rs, tabla, clientes, batchSize_, simular_, observer_, [this] { return MustStop(); },
+        [this](const std::string& caption) { SetLabel1(caption); });
+    if (stopped) ReportNotTried(rs, tabla);
+  } else if (!rs.Bof()) {
     rs.MoveFirst();
     while (!rs.Eof()) {
       const std::string codigo = util.ValorCampo(rs.Fields("CODIGO")).ToText();

@@ -15,12 +15,13 @@
 //
 // Stopping: RequestClose (the window closes), RequestStop (the caller's reason: a run
 // budget spent) and a stop request of the process (platform/basic/stop_request.h: a
-// signal) each stop the run after the row in hand: its write is done or not started,
-// never half. The observer is then told every row left in both views as NotTried, with
+// signal) each stop the run after the row in hand (the batch in hand on the batched run):
+// its write is done or not started, never half. The observer is then told every row left in both views as NotTried, with
 // the reason in its message, so a report lists every source row; "finalizado" is not
 // shown. StopReason() tells why the last run stopped ("" when it went through).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "app/velk_trans.h"
@@ -54,6 +55,11 @@ class Form1 {
   void SetView(Form1View* view) { view_ = view; }
   void SetObserver(RunObserver* observer) { observer_ = observer; }
 
+  // Rows per batch of the run (0, the default: row by row, the window's run); see
+  // app/lotes.h. `simular`: the batches write nothing (the caller also makes the target's
+  // connection compare-only, for the rows that go the row path).
+  void SetBatchSize(std::size_t rows, bool simular);
+
   void Form_Load();
   void Command1_Click();
   // The operator closes the window: a run in progress stops after the row in hand.
@@ -85,6 +91,8 @@ class Form1 {
   std::string label1_ = "Label1";
   bool command1Enabled_ = true;
   bool running_ = false;
+  std::size_t batchSize_ = 0;
+  bool simular_ = false;
   bool closeRequested_ = false;
   std::string stopRequested_;
   std::string stopReason_;

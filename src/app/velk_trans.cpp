@@ -1,10 +1,13 @@
 #include "app/velk_trans.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "data/shared_source.h"
+#include "platform/ado/batch_targets.h"
+#include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
 #include "platform/basic/steps.h"
 #include "platform/basic/text.h"
@@ -30,10 +33,34 @@ TransState& State() {
   return s;
 }
 
+// A field found by its name once per column layout: the batched path opens every row's
+// recordsets on one layout, so the transfers look each name up once per batch.
+class Campo {
+ public:
+  Campo(const char* nombre) : nombre_(nombre) {}  // NOLINT: the mapping tables name fields
+  const std::string& Nombre() const { return nombre_; }
+  ado::Field En(ado::Recordset& rs) const {
+    const uint64_t layout = rs.LayoutId();
+    if (layout == 0) return rs.Fields(nombre_);  // closed: the recordset says so
+    if (layout != layout_) {
+      index_ = rs.FieldIndex(nombre_);
+      layout_ = layout;
+    }
+    return index_ < 0 ? rs.Fields(nombre_) : rs.Fields(index_);
+  }
+
+ private:
+  std::string nombre_;
+  mutable uint64_t layout_ = 0;
+  mutable int index_ = -1;
+};
+
+using Valor = std::function<Variant(ado::Recordset& origen)>;
+
 // One column of a target mapping: its name and how its value is made from the source row.
 struct Columna {
-  const char* destino;
-  std::function<Variant(ado::Recordset& origen)> valor;
+  Campo destino;
+  Valor valor;
 };
 
 // What differs between the two transfers.
@@ -41,6 +68,7 @@ struct Transferencia {
   const char* rutina;
   const char* sqlOrigen;   // text before the quoted code
   const char* sqlDestino;  // text before the quoted target code
+  const char* tablaDestino;
   bool conCodigoVelk;      // the client's two-unit "Codigo_Velk" assignment after the third column
   std::vector<Columna> antes;    // columns assigned before "Codigo_Velk" (or all of them)
   std::vector<Columna> despues;  // columns assigned after it
@@ -48,14 +76,46 @@ struct Transferencia {
 
 VelkUtil& Util() { return SharedVelkUtil(); }
 
-Variant Plano(ado::Recordset& rs, const char* campo) { return Util().ValorCampo(rs.Fields(campo)); }
-Variant Recortado(ado::Recordset& rs, const char* campo) { return Variant(text::Trim(Plano(rs, campo).ToText())); }
-Variant Provincia(ado::Recordset& rs) { return Variant(Util().AjustarTexto(Plano(rs, "Provincia").ToText())); }
+Variant Plano(ado::Recordset& rs, const Campo& campo) { return Util().ValorCampo(campo.En(rs)); }
+std::string Texto(ado::Recordset& rs, const Campo& campo) { return Plano(rs, campo).ToText(); }
 
-std::string Texto(ado::Recordset& rs, const char* campo) { return Plano(rs, campo).ToText(); }
+// The values of the mappings: the plain value, the plain value trimmed, the field's own
+// value, the province's adjusted text, the joined address, a fixed value.
+Valor PlanoDe(const char* nombre) {
+  return [c = Campo(nombre)](ado::Recordset& rs) { return Plano(rs, c); };
+}
+Valor RecortadoDe(const char* nombre) {
+  return [c = Campo(nombre)](ado::Recordset& rs) { return Variant(text::Trim(Texto(rs, c))); };
+}
+Valor PropioDe(const char* nombre) {
+  return [c = Campo(nombre)](ado::Recordset& rs) { return c.En(rs).Value(); };
+}
+Valor ProvinciaDe() {
+  return [c = Campo("Provincia")](ado::Recordset& rs) { return Variant(Util().AjustarTexto(Texto(rs, c))); };
+}
+Valor DomicilioDe(bool calleRecortada) {
+  return [calleRecortada, calle = Campo("Calle"), numero = Campo("Numero"), piso = Campo("Piso"),
+          depto = Campo("Departamento")](ado::Recordset& rs) {
+    const std::string c = calleRecortada ? text::Trim(Texto(rs, calle)) : Texto(rs, calle);
+    return Variant(c + " " + Texto(rs, numero) + " " + Texto(rs, piso) + " " + Texto(rs, depto));
+  };
+}
+Valor Fijo(Variant v) {
+  return [v = std::move(v)](ado::Recordset&) { return v; };
+}
 
-// The state of one row's transfer. The steps below work on the row in hand, so that the
-// step list is built once per transfer and not again for every row of a run.
+// What the rows of one batch share (the batched path): the target code's width, read once,
+// the source columns of the view's walk, and the batch's target records.
+struct Lote {
+  int16_t digitos = 0;
+  std::string digitosTexto;
+  std::shared_ptr<const ado::ColumnLayout> columnasOrigen;
+  std::shared_ptr<ado::BatchTargets> destinos;
+  ado::Connection conexion;  // on `destinos`: the target recordsets write into the batch
+};
+
+// The row in hand: the state of one row's transfer. The step list is built once per
+// transfer and handed the row it works on.
 struct Fila {
   const Transferencia* t = nullptr;
   std::string codigo;
@@ -69,40 +129,54 @@ struct Fila {
   bool usarCodigoDestino = true;
   bool guardado = false;
   bool releido = false;  // the record was read again after an insert met its code
+  // Batched path: the batch, the row as the walk read it, and whether the row must go
+  // the row path instead (an error came up, or the code came out empty).
+  Lote* lote = nullptr;
+  std::vector<Variant>* valoresOrigen = nullptr;
+  bool aLaFilaSola = false;
 };
 
-Fila*& FilaActual() {
-  static Fila* fila = nullptr;
-  return fila;
-}
+using Paso = StepOn<Fila>;
 
-Fila& F() { return *FilaActual(); }
+// Steps 1, 2, 3 and 5 read the databases per row on the row path and take what the batch
+// read on the batched path; every other step is the same on both.
+enum class Camino { PorFila, PorLote };
 
-std::vector<Step> ArmarPasos(const Transferencia& t, const std::vector<Columna>& extra) {
-  std::vector<Step> steps;
-  // 1. DIGITOS_CUENTA, read again on every call.
-  steps.push_back(Do([] {
-    Fila& f = F();
-    f.digitos = 0;
-    f.digitosTexto.clear();
-    const Variant v =
-        SharedSource().DatosTabla("ta_configuracion", "DIGITOS_CUENTA", "Valor", "Clave", Variant(int16_t{8}), "", true);
-    f.digitosTexto = v.ToText();
-    try {
-      f.digitos = Variant(Util().ValorNumerico(f.digitosTexto)).ToInteger();
-    } catch (const Error&) {
-      // Too large for a count of characters: no target code, which the next step reports.
+std::vector<Paso> ArmarPasos(const Transferencia& t, bool conClave, Camino camino) {
+  std::vector<Paso> steps;
+  const bool porLote = camino == Camino::PorLote;
+  // 1. DIGITOS_CUENTA, read again on every call (once per batch on the batched path).
+  if (porLote) {
+    steps.push_back(DoOn<Fila>([](Fila& f) {
+      f.digitos = f.lote->digitos;
+      f.digitosTexto = f.lote->digitosTexto;
+    }));
+  } else {
+    steps.push_back(DoOn<Fila>([](Fila& f) {
       f.digitos = 0;
-    }
-  }));
+      f.digitosTexto.clear();
+      const Variant v = SharedSource().DatosTabla("ta_configuracion", "DIGITOS_CUENTA", "Valor", "Clave",
+                                                  Variant(int16_t{8}), "", true);
+      f.digitosTexto = v.ToText();
+      try {
+        f.digitos = Variant(Util().ValorNumerico(f.digitosTexto)).ToInteger();
+      } catch (const Error&) {
+        // Too large for a count of characters: no target code, which the next step reports.
+        f.digitos = 0;
+      }
+    }));
+  }
   // 2. The target code: the last `digitos` characters. An empty one is never written.
   // When DIGITOS_CUENTA is the cause, the report is made once per run and value: after an
   // answer other than Retry, the rows with the same value are left without asking.
-  steps.push_back([] {
-    Fila& f = F();
+  steps.push_back([porLote](Fila& f) {
     f.codigoDestino = f.digitos > 0 ? text::Right(f.codigo, f.digitos) : std::string();
     f.result.codigoDestino = f.codigoDestino;
     if (!f.codigoDestino.empty()) return StepResult::Next();
+    if (porLote) {
+      f.aLaFilaSola = true;  // the row path reports it
+      return StepResult::Return();
+    }
     const std::string mensaje = "El código de destino de \"" + f.codigo +
                                 "\" queda vacío: revise DIGITOS_CUENTA en la configuración. El registro no se graba.";
     TransState& s = State();
@@ -121,61 +195,73 @@ std::vector<Step> ArmarPasos(const Transferencia& t, const std::vector<Columna>&
     return StepResult::Return();
   });
   // 3. The source row.
-  steps.push_back(Do([] {
-    Fila& f = F();
-    std::string sql = std::string(f.t->sqlOrigen) + text::QuoteSql(f.codigo) + "'";
-    SharedSource().AbrirRecordset(sql, f.rsOrigen, nullptr, 0, 1, -1, true);
-  }));
+  if (porLote) {
+    steps.push_back(DoOn<Fila>([](Fila& f) {
+      std::vector<std::vector<Variant>> rows(1);
+      rows.front() = std::move(*f.valoresOrigen);
+      f.rsOrigen.OpenOnRows(f.lote->columnasOrigen, std::move(rows), SharedSource().gCnn, ado::lock::kReadOnly);
+    }));
+  } else {
+    steps.push_back(DoOn<Fila>([](Fila& f) {
+      std::string sql = std::string(f.t->sqlOrigen) + text::QuoteSql(f.codigo) + "'";
+      SharedSource().AbrirRecordset(sql, f.rsOrigen, nullptr, 0, 1, -1, true);
+    }));
+  }
   // 4. Gone from the view: nothing to write.
-  steps.push_back([] {
-    Fila& f = F();
+  steps.push_back([](Fila& f) {
     if (!f.rsOrigen.Bof()) return StepResult::Next();
     f.result.outcome = TransferOutcome::NotFound;
     return StepResult::Return();
   });
   // 5. The target record.
   const std::size_t openTargetIndex = steps.size();
-  steps.push_back(Do([] {
-    Fila& f = F();
-    DB_Dll& zot = DBZot();
-    std::string sql = std::string(f.t->sqlDestino) + text::QuoteSql(f.codigoDestino) + "'";
-    zot.AbrirRecordset(sql, f.rsDestino, &zot.gCnn, 2, 3, -1, true);
-  }));
+  if (porLote) {
+    steps.push_back(DoOn<Fila>([](Fila& f) {
+      Lote& lote = *f.lote;
+      f.rsDestino.OpenOnRows(lote.destinos->Layout(), lote.destinos->RowsFor(f.codigoDestino), lote.conexion,
+                             ado::lock::kOptimistic);
+    }));
+  } else {
+    steps.push_back(DoOn<Fila>([](Fila& f) {
+      DB_Dll& zot = DBZot();
+      std::string sql = std::string(f.t->sqlDestino) + text::QuoteSql(f.codigoDestino) + "'";
+      zot.AbrirRecordset(sql, f.rsDestino, &zot.gCnn, 2, 3, -1, true);
+    }));
+  }
   // 6-7. Missing: a new row.
   const std::size_t addNewIndex = steps.size() + 1;
-  steps.push_back([addNewIndex] { return F().rsDestino.Bof() ? StepResult::Next() : StepResult::Goto(addNewIndex + 1); });
-  steps.push_back(Do([] { F().rsDestino.AddNew(); }));
+  steps.push_back([addNewIndex](Fila& f) {
+    return f.rsDestino.Bof() ? StepResult::Next() : StepResult::Goto(addNewIndex + 1);
+  });
+  steps.push_back(DoOn<Fila>([](Fila& f) { f.rsDestino.AddNew(); }));
   auto asignar = [&steps](const Columna& c) {
     const Columna* col = &c;
-    steps.push_back(Do([col] {
-      Fila& f = F();
-      f.rsDestino.Fields(col->destino).SetValue(col->valor(f.rsOrigen));
-    }));
+    steps.push_back(DoOn<Fila>([col](Fila& f) { col->destino.En(f.rsDestino).SetValue(col->valor(f.rsOrigen)); }));
   };
-  steps.push_back(Do([] { F().rsDestino.Fields("CODIGO").SetValue(Variant(F().codigoDestino)); }));
+  steps.push_back(DoOn<Fila>([c = Campo("CODIGO")](Fila& f) { c.En(f.rsDestino).SetValue(Variant(f.codigoDestino)); }));
   for (const Columna& c : t.antes) asignar(c);
   if (t.conCodigoVelk) {
-    steps.push_back(Do([] {
-      Fila& f = F();
+    steps.push_back(DoOn<Fila>([c = Campo("CodigoOpcional")](Fila& f) {
       f.usarCodigoDestino = true;
-      const ado::Field campo = f.rsOrigen.Fields("CodigoOpcional");
+      const ado::Field campo = c.En(f.rsOrigen);
       f.usarCodigoDestino = campo.Value().IsNull() || text::Trim(Util().ValorCampo(campo).ToText()).empty();
     }));
-    steps.push_back(Do([] {
-      Fila& f = F();
+    steps.push_back(DoOn<Fila>([opcional = Campo("CodigoOpcional"), velk = Campo("Codigo_Velk")](Fila& f) {
       if (f.usarCodigoDestino) {
-        f.rsDestino.Fields("Codigo_Velk").SetValue(Variant(text::Trim(f.codigoDestino)));
+        velk.En(f.rsDestino).SetValue(Variant(text::Trim(f.codigoDestino)));
       } else {
-        f.rsDestino.Fields("Codigo_Velk").SetValue(Plano(f.rsOrigen, "CodigoOpcional"));
+        velk.En(f.rsDestino).SetValue(Plano(f.rsOrigen, opcional));
       }
     }));
   }
   for (const Columna& c : t.despues) asignar(c);
-  for (const Columna& c : extra) asignar(c);
-  // 10. Save: committed at once. A new record that meets the same code, written by
-  // someone else since step 5 read none, is read again and rewritten instead.
-  steps.push_back([openTargetIndex] {
-    Fila& f = F();
+  if (conClave) {
+    steps.push_back(DoOn<Fila>([c = Campo("Clave")](Fila& f) { c.En(f.rsDestino).SetValue(Variant(f.clave)); }));
+  }
+  // 10. Save: committed at once (on the batched path: kept for the batch's write). A new
+  // record that meets the same code, written by someone else since step 5 read none, is
+  // read again and rewritten instead.
+  steps.push_back([openTargetIndex](Fila& f) {
     const bool nuevo = f.rsDestino.State() == ado::state::kOpen && f.rsDestino.EditMode() == ado::edit::kAdd;
     try {
       f.rsDestino.Update();
@@ -193,26 +279,18 @@ std::vector<Step> ArmarPasos(const Transferencia& t, const std::vector<Columna>&
     return StepResult::Next();
   });
   // 11. Close the target.
-  steps.push_back(Do([] { DBZot().CierraRecordset(F().rsDestino); }));
+  steps.push_back(DoOn<Fila>([](Fila& f) { DBZot().CierraRecordset(f.rsDestino); }));
   return steps;
 }
 
-TransferResult Transferir(const Transferencia& t, const std::vector<Step>& steps, const std::string& codigo,
+TransferResult Transferir(const Transferencia& t, const std::vector<Paso>& steps, const std::string& codigo,
                           const std::string& clave) {
   Fila fila;
   fila.t = &t;
   fila.codigo = codigo;
   fila.clave = clave;
-  // An error report is a modal dialog: keep the row of an outer call, should one be in hand.
-  Fila* const outer = FilaActual();
-  FilaActual() = &fila;
-  struct Restore {
-    Fila* outer;
-    ~Restore() { FilaActual() = outer; }
-  } restore{outer};
-
   int reportados = 0;
-  RunSteps(steps, [&](const Error& e) {
+  RunSteps(steps, fila, [&](const Error& e) {
     ++reportados;
     fila.result.mensaje = "Error " + std::to_string(e.Number()) + ": " + e.Description();
     return Util().TratarError(e, std::nullopt, t.rutina);
@@ -223,9 +301,106 @@ TransferResult Transferir(const Transferencia& t, const std::vector<Step>& steps
   return result;
 }
 
-Variant Domicilio(ado::Recordset& rs, bool calleRecortada) {
-  const std::string calle = calleRecortada ? text::Trim(Texto(rs, "Calle")) : Texto(rs, "Calle");
-  return Variant(calle + " " + Texto(rs, "Numero") + " " + Texto(rs, "Piso") + " " + Texto(rs, "Departamento"));
+// The target columns a transfer writes: the batch reads only those (and the key).
+std::vector<std::string> ColumnasDestino(const Transferencia& t, bool conClave) {
+  std::vector<std::string> cols = {"CODIGO"};
+  for (const Columna& c : t.antes) cols.push_back(c.destino.Nombre());
+  if (t.conCodigoVelk) cols.push_back("Codigo_Velk");
+  for (const Columna& c : t.despues) cols.push_back(c.destino.Nombre());
+  if (conClave) cols.push_back("Clave");
+  return cols;
+}
+
+// The rows of one batch. Each segment of rows is read with one query and written in one
+// transaction; a row that must go the row path ends its segment, is transferred alone
+// once the rows before it are written, and a new segment starts after it. A segment whose
+// write fails is rolled back and its rows go the row path one by one. Every row's result
+// is handed to `hecha` in row order as soon as it is final.
+void TransferirLote(const Transferencia& t, const std::vector<Paso>& pasos, const std::vector<std::string>& columnas,
+                    const std::function<TransferResult(const std::string&)>& porFila,
+                    const std::shared_ptr<const ado::ColumnLayout>& origen, std::vector<FilaLote>& filas,
+                    bool simular, const FilaHecha& hecha) {
+  auto porFilaDesde = [&](std::size_t from) {
+    for (std::size_t i = from; i < filas.size(); ++i) hecha(i, porFila(filas[i].codigo));
+  };
+  DB_Dll& zot = DBZot();
+  const std::shared_ptr<ado::Engine> real = zot.gCnn.State() == ado::state::kOpen ? zot.gCnn.SharedEngine() : nullptr;
+  // The target code's width, read once for the batch; what the row path would report
+  // (no value, no number, nothing left of the code) it reports itself, row by row.
+  Lote lote;
+  try {
+    const Variant v =
+        SharedSource().DatosTabla("ta_configuracion", "DIGITOS_CUENTA", "Valor", "Clave", Variant(int16_t{8}), "", true);
+    lote.digitosTexto = v.ToText();
+    lote.digitos = Variant(Util().ValorNumerico(lote.digitosTexto)).ToInteger();
+  } catch (const Error&) {
+    lote.digitos = 0;
+  }
+  if (lote.digitos <= 0 || !real || real->InTransaction()) {
+    porFilaDesde(0);
+    return;
+  }
+  lote.columnasOrigen = origen;
+  lote.destinos = std::make_shared<ado::BatchTargets>(real, t.tablaDestino, "codigo");
+  lote.conexion.OpenWithEngine(zot.gCnn.ConnectionString(), lote.destinos, zot.gCnn.CatalogName());
+
+  std::size_t desde = 0;
+  while (desde < filas.size()) {
+    std::vector<std::string> codigos;
+    for (std::size_t i = desde; i < filas.size(); ++i) codigos.push_back(text::Right(filas[i].codigo, lote.digitos));
+    try {
+      lote.destinos->Read(zot.gCnn, codigos, columnas);
+    } catch (const Error&) {
+      porFilaDesde(desde);  // the row path meets the same failure and reports it per row
+      return;
+    }
+    if (!lote.destinos->Keyed()) {
+      porFilaDesde(desde);
+      return;
+    }
+    std::deque<Fila> enCurso;
+    std::size_t hasta = desde;
+    bool sola = false;
+    for (std::size_t i = desde; i < filas.size(); ++i) {
+      if (lote.destinos->MightMeetPending(codigos[i - desde])) break;  // the database decides, after the write
+      Fila& f = enCurso.emplace_back();
+      f.t = &t;
+      f.codigo = filas[i].codigo;
+      f.lote = &lote;
+      f.valoresOrigen = &filas[i].valores;
+      // An error sends the row the row path, which reports it as it always does.
+      RunSteps(pasos, f, [&f](const Error&) {
+        f.aLaFilaSola = true;
+        return answer::kAbort;
+      });
+      if (f.aLaFilaSola || !f.guardado) {
+        sola = true;
+        break;
+      }
+      hasta = i + 1;
+    }
+    bool escrito = true;
+    if (!simular && hasta > desde && (lote.destinos->PendingInserts() > 0 || lote.destinos->PendingUpdates() > 0)) {
+      try {
+        zot.gCnn.BeginTrans();
+        lote.destinos->Flush(zot.gCnn);
+        zot.gCnn.CommitTrans();
+      } catch (const Error&) {
+        escrito = false;
+        try {
+          zot.gCnn.RollbackTrans();
+        } catch (const Error&) {
+          // Nothing was kept: the row path writes every row again.
+        }
+      }
+    }
+    for (std::size_t i = desde; i < hasta; ++i) hecha(i, escrito ? enCurso[i - desde].result : porFila(filas[i].codigo));
+    desde = hasta;
+    if (sola) {
+      hecha(desde, porFila(filas[desde].codigo));
+      ++desde;
+    }
+  }
 }
 
 const Transferencia& Clientes() {
@@ -233,28 +408,29 @@ const Transferencia& Clientes() {
       "AltaCliente",
       "Select * from Vt_Clientes where codigo = '",
       "Select * from MA_Clientes where codigo = '",
+      "MA_Clientes",
       true,
       {
-          {"razon_social", [](ado::Recordset& rs) { return Plano(rs, "razon_social"); }},
-          {"inactivo", [](ado::Recordset& rs) { return rs.Fields("Dada_De_Baja").Value(); }},
+          {"razon_social", PlanoDe("razon_social")},
+          {"inactivo", PropioDe("Dada_De_Baja")},
       },
       {
-          {"Domicilio", [](ado::Recordset& rs) { return Domicilio(rs, false); }},
-          {"Localidad", [](ado::Recordset& rs) { return Plano(rs, "Localidad"); }},
-          {"Cod_Pos", [](ado::Recordset& rs) { return Recortado(rs, "CPostal"); }},
-          {"Provincia", [](ado::Recordset& rs) { return Provincia(rs); }},
-          {"Telefono", [](ado::Recordset& rs) { return Recortado(rs, "Telefono"); }},
-          {"Cuit", [](ado::Recordset& rs) { return Plano(rs, "NUMERO_DOCUMENTO"); }},
-          {"IvaCond", [](ado::Recordset& rs) { return Plano(rs, "IVA"); }},
-          {"TIPO_DOCUMENTO", [](ado::Recordset& rs) { return Plano(rs, "Documento_Tipo"); }},
-          {"Limite_Credito", [](ado::Recordset& rs) { return Plano(rs, "Limite_Credito"); }},
-          {"Contacto", [](ado::Recordset& rs) { return Recortado(rs, "Contacto"); }},
-          {"Cond_Venta", [](ado::Recordset& rs) { return Plano(rs, "IDCond_Cpra_Vta"); }},
-          {"Bonificacion", [](ado::Recordset& rs) { return Plano(rs, "Descuento"); }},
-          {"Observaciones", [](ado::Recordset& rs) { return Plano(rs, "Observaciones"); }},
-          {"Ruteo", [](ado::Recordset& rs) { return Plano(rs, "Zona"); }},
-          {"Gran_contrib", [](ado::Recordset&) { return Variant(int16_t{0}); }},
-          {"Codigo_Sucursal", [](ado::Recordset&) { return Variant(std::string()); }},
+          {"Domicilio", DomicilioDe(false)},
+          {"Localidad", PlanoDe("Localidad")},
+          {"Cod_Pos", RecortadoDe("CPostal")},
+          {"Provincia", ProvinciaDe()},
+          {"Telefono", RecortadoDe("Telefono")},
+          {"Cuit", PlanoDe("NUMERO_DOCUMENTO")},
+          {"IvaCond", PlanoDe("IVA")},
+          {"TIPO_DOCUMENTO", PlanoDe("Documento_Tipo")},
+          {"Limite_Credito", PlanoDe("Limite_Credito")},
+          {"Contacto", RecortadoDe("Contacto")},
+          {"Cond_Venta", PlanoDe("IDCond_Cpra_Vta")},
+          {"Bonificacion", PlanoDe("Descuento")},
+          {"Observaciones", PlanoDe("Observaciones")},
+          {"Ruteo", PlanoDe("Zona")},
+          {"Gran_contrib", Fijo(Variant(int16_t{0}))},
+          {"Codigo_Sucursal", Fijo(Variant(std::string()))},
       },
   };
   return t;
@@ -265,18 +441,19 @@ const Transferencia& Proveedores() {
       "AltaProveedor",
       "Select * from Vt_proveedores where codigo = '",
       "Select * from MA_proveedores where codigo = '",
+      "MA_proveedores",
       false,
       {
-          {"razon_social", [](ado::Recordset& rs) { return Plano(rs, "razon_social"); }},
-          {"Domicilio", [](ado::Recordset& rs) { return Domicilio(rs, true); }},
-          {"Localidad", [](ado::Recordset& rs) { return Recortado(rs, "Localidad"); }},
-          {"Cp", [](ado::Recordset& rs) { return Recortado(rs, "CPostal"); }},
-          {"Provincia", [](ado::Recordset& rs) { return Provincia(rs); }},
-          {"Telefono", [](ado::Recordset& rs) { return Recortado(rs, "Telefono"); }},
-          {"Cuit", [](ado::Recordset& rs) { return Plano(rs, "NUMERO_DOCUMENTO"); }},
-          {"inactivo", [](ado::Recordset& rs) { return rs.Fields("Dada_De_Baja").Value(); }},
-          {"IvaCond", [](ado::Recordset& rs) { return Plano(rs, "IVA"); }},
-          {"Responsable", [](ado::Recordset& rs) { return Recortado(rs, "Contacto"); }},
+          {"razon_social", PlanoDe("razon_social")},
+          {"Domicilio", DomicilioDe(true)},
+          {"Localidad", RecortadoDe("Localidad")},
+          {"Cp", RecortadoDe("CPostal")},
+          {"Provincia", ProvinciaDe()},
+          {"Telefono", RecortadoDe("Telefono")},
+          {"Cuit", PlanoDe("NUMERO_DOCUMENTO")},
+          {"inactivo", PropioDe("Dada_De_Baja")},
+          {"IvaCond", PlanoDe("IVA")},
+          {"Responsable", RecortadoDe("Contacto")},
       },
       {},
   };
@@ -338,17 +515,29 @@ void ConectarZot() {
 }
 
 TransferResult AltaCliente(const std::string& codigo, const std::string& clave) {
-  static const std::vector<Columna> extra = {
-      {"Clave", [](ado::Recordset&) { return Variant(F().clave); }},
-  };
-  static const std::vector<Step> pasos = ArmarPasos(Clientes(), extra);
+  static const std::vector<Paso> pasos = ArmarPasos(Clientes(), true, Camino::PorFila);
   return Transferir(Clientes(), pasos, codigo, clave);
 }
 
 TransferResult AltaProveedor(const std::string& codigo) {
-  static const std::vector<Columna> sinExtra;
-  static const std::vector<Step> pasos = ArmarPasos(Proveedores(), sinExtra);
+  static const std::vector<Paso> pasos = ArmarPasos(Proveedores(), false, Camino::PorFila);
   return Transferir(Proveedores(), pasos, codigo, "");
+}
+
+void AltaClientesLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,
+                      bool simular, const FilaHecha& hecha) {
+  static const std::vector<Paso> pasos = ArmarPasos(Clientes(), true, Camino::PorLote);
+  static const std::vector<std::string> destino = ColumnasDestino(Clientes(), true);
+  TransferirLote(Clientes(), pasos, destino, [](const std::string& codigo) { return AltaCliente(codigo, ""); }, columnas,
+                 filas, simular, hecha);
+}
+
+void AltaProveedoresLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,
+                         bool simular, const FilaHecha& hecha) {
+  static const std::vector<Paso> pasos = ArmarPasos(Proveedores(), false, Camino::PorLote);
+  static const std::vector<std::string> destino = ColumnasDestino(Proveedores(), false);
+  TransferirLote(Proveedores(), pasos, destino, [](const std::string& codigo) { return AltaProveedor(codigo); },
+                 columnas, filas, simular, hecha);
 }
 
 }  // namespace vz

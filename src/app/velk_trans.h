@@ -23,9 +23,14 @@
 // window ignores it.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "data/db_dll.h"
+#include "platform/ado/types.h"
 #include "lookup/lib_cls_cons3.h"
 
 namespace vz {
@@ -60,5 +65,24 @@ long RowsLeftWithoutAsking();
 void ConectarZot();
 TransferResult AltaCliente(const std::string& codigo, const std::string& clave);
 TransferResult AltaProveedor(const std::string& codigo);
+
+// The batched path (see app/lotes.h): one source row as the view's walk read it.
+struct FilaLote {
+  std::string codigo;           // as the run hands it to AltaCliente / AltaProveedor
+  std::vector<Variant> valores;  // the walk's row, one value per column of `columnas`
+};
+
+// The rows of one batch of clients (suppliers), each transferred as AltaCliente (with an
+// empty "Clave") / AltaProveedor would, with one read of their target records and one
+// transaction of batched writes; rows that raise an error, and the rows of a write that
+// fails, go AltaCliente / AltaProveedor itself. `simular`: nothing is written. Each row's
+// result goes to `hecha` (its index in `filas`) in row order, as soon as it is final: the
+// rows before a row that goes the row path are written and handed over before it runs.
+using FilaHecha = std::function<void(std::size_t, const TransferResult&)>;
+// `filas` are used up (their values move into the rows' source recordsets).
+void AltaClientesLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,
+                      bool simular, const FilaHecha& hecha);
+void AltaProveedoresLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,
+                         bool simular, const FilaHecha& hecha);
 
 }  // namespace vz

@@ -4,7 +4,6 @@
 // second run must find every record unchanged.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,9 +12,9 @@
 #include "batch_run.h"
 #include "demo_db.h"
 #include "platform/ado/connection.h"
-#include "platform/ado/recordset.h"
 #include "support/fixtures.h"
 #include "support/odbc_config.h"
+#include "target_rows.h"
 
 namespace vz::test {
 namespace {
@@ -31,40 +30,6 @@ std::string Line(const std::string& tabla, long leidos, long nuevos, long actual
   return tabla + ": leídos " + std::to_string(leidos) + ", nuevos " + std::to_string(nuevos) + ", actualizados " +
          std::to_string(actualizados) + ", sin cambios " + std::to_string(sinCambios) +
          ", no encontrados 0, fallidos 0; ";
-}
-
-// One value in a form that does not depend on the engine's types: numbers and Booleans as
-// numbers, dates as dates, texts as they are.
-std::string Canonical(const Variant& v) {
-  switch (v.Type()) {
-    case VarType::Empty:
-    case VarType::Null: return "NULL";
-    case VarType::Boolean: return v.ToBool() ? "1" : "0";
-    case VarType::String: return "'" + v.AsString() + "'";
-    case VarType::Date: return FormatDate(v.ToDate());
-    default: return FormatDouble(v.ToDouble());
-  }
-}
-
-// Every mapped column of both target tables, one line per record in code order.
-std::vector<std::string> TargetRows(const std::string& connectionString) {
-  ado::Connection c;
-  c.Open(connectionString);
-  std::vector<std::string> lines;
-  for (const char* sql :
-       {"SELECT CODIGO, razon_social, inactivo, Codigo_Velk, Domicilio, Localidad, Cod_Pos, Provincia, Telefono, Cuit, "
-        "IvaCond, TIPO_DOCUMENTO, Limite_Credito, Contacto, Cond_Venta, Bonificacion, Observaciones, Ruteo, "
-        "Gran_contrib, Codigo_Sucursal, Clave FROM MA_Clientes ORDER BY CODIGO",
-        "SELECT CODIGO, razon_social, Domicilio, Localidad, Cp, Provincia, Telefono, Cuit, inactivo, IvaCond, "
-        "Responsable FROM MA_proveedores ORDER BY CODIGO"}) {
-    std::unique_ptr<ado::Recordset> rs = c.Execute(sql);
-    for (; !rs->Eof(); rs->MoveNext()) {
-      std::string line;
-      for (int i = 0; i < rs->FieldCount(); ++i) line += Canonical(rs->Fields(i).Value()) + "|";
-      lines.push_back(std::move(line));
-    }
-  }
-  return lines;
 }
 
 class PostgresSyncTest : public ::testing::Test {

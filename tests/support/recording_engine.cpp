@@ -98,11 +98,11 @@ std::unique_ptr<ado::Cursor> RecordingEngine::Columns(const std::string& catalog
 
 std::vector<std::string> RecordingEngine::PrimaryKey(const std::string&) { return {}; }
 
-std::vector<Variant> RecordingEngine::InsertRow(const ado::RowWrite&) {
+std::vector<Variant> RecordingEngine::InsertRow(ado::RowWrite) {
   throw Error(3251, "Object or provider is not capable of performing requested operation.", "Recording");
 }
 
-int64_t RecordingEngine::UpdateRow(const ado::RowWrite&) {
+int64_t RecordingEngine::UpdateRow(ado::RowWrite) {
   throw Error(3251, "Object or provider is not capable of performing requested operation.", "Recording");
 }
 

@@ -61,8 +61,8 @@ class RecordingEngine : public ado::Engine {
   std::unique_ptr<ado::Cursor> Columns(const std::string& catalog, const std::string& schema,
                                        const std::string& table, const std::string& column) override;
   std::vector<std::string> PrimaryKey(const std::string& table) override;
-  std::vector<Variant> InsertRow(const ado::RowWrite& row) override;
-  int64_t UpdateRow(const ado::RowWrite& row) override;
+  std::vector<Variant> InsertRow(ado::RowWrite row) override;
+  int64_t UpdateRow(ado::RowWrite row) override;
   std::vector<ErrorInfo> TakeWarnings() override;
 
  private:

@@ -65,12 +65,14 @@ struct RowWrite {
 // Writes of one shape for the batched path: one table, the same columns for every row.
 // Each row holds the values of `setColumns`, then (updates) the values of `keyColumns`
 // that find the row, then the values read of `checkColumns`, which the row must still hold
-// (compared null-safe) for the update to take place.
+// (compared null-safe) for the update to take place. `types` gives the ADO type of the
+// column of each of those values, in the same order (0 where unknown).
 struct BatchWrite {
   std::string table;
   std::vector<std::string> setColumns;
   std::vector<std::string> keyColumns;
   std::vector<std::string> checkColumns;
+  std::vector<int> types;
   std::vector<std::vector<Variant>> rows;
 };
 
@@ -108,9 +110,9 @@ class Engine {
 
   // Writes for updatable recordsets, with bound parameters. InsertRow returns the new
   // row's key values in the order of PrimaryKey(table) (empty when there is no key).
-  virtual std::vector<Variant> InsertRow(const RowWrite& row) = 0;
+  virtual std::vector<Variant> InsertRow(RowWrite row) = 0;
   // Returns the number of rows changed (0 when the row changed or vanished).
-  virtual int64_t UpdateRow(const RowWrite& row) = 0;
+  virtual int64_t UpdateRow(RowWrite row) = 0;
 
   // Runs one statement whose "?" marks take `params` in order, as the engine's own SQL (no
   // rewrite). Returns a cursor when it gives rows, else nullptr and `affected` the rows

@@ -9,6 +9,6 @@ int Field::Type() const { return owner_->Column(index_).type; }
 int64_t Field::DefinedSize() const { return owner_->Column(index_).definedSize; }
 const Variant& Field::Value() const { return owner_->ValueAt(index_); }
 const Variant& Field::OriginalValue() const { return owner_->OriginalAt(index_); }
-void Field::SetValue(const Variant& v) { owner_->SetValueAt(index_, v); }
+void Field::SetValue(Variant v) { owner_->SetValueAt(index_, std::move(v)); }
 
 }  // namespace vz::ado

@@ -24,7 +24,7 @@ class Field {
   int64_t DefinedSize() const;
   const Variant& Value() const;
   const Variant& OriginalValue() const;
-  void SetValue(const Variant& v);
+  void SetValue(Variant v);
   Field& operator=(const Variant& v) {
     SetValue(v);
     return *this;

@@ -51,8 +51,15 @@ class OdbcEngine : public Engine {
                                   const std::string& column) override;
   std::vector<std::string> PrimaryKey(const std::string& table) override;
 
-  std::vector<Variant> InsertRow(const RowWrite& row) override;
-  int64_t UpdateRow(const RowWrite& row) override;
+  std::vector<Variant> InsertRow(RowWrite row) override;
+  int64_t UpdateRow(RowWrite row) override;
+
+  // The batched path (odbc_batch_writes.cpp): statements with parameters, and batched
+  // writes as parameter arrays.
+  std::unique_ptr<Cursor> ExecuteParams(const std::string& sql, const std::vector<Variant>& params,
+                                        int64_t* affected) override;
+  void InsertRows(const BatchWrite& write) override;
+  std::vector<int64_t> UpdateRows(const BatchWrite& write) override;
 
   std::vector<ErrorInfo> TakeWarnings() override { return std::exchange(warnings_, {}); }
 
@@ -136,6 +143,12 @@ class OdbcEngine : public Engine {
   std::string QuoteName(const std::string& name) const;
 
   std::string QualifiedName(const TableName& t, const std::string& given) const;
+
+  // Runs `sql` once for every row of `rows` (one value per "?") as one parameter array.
+  // False, having run nothing, when the values cannot go as arrays (a column mixes kinds
+  // of value, or the driver refuses arrays); else the rows changed in all, or -1.
+  bool RunArray(const std::string& sql, const std::vector<std::vector<Variant>>& rows, const std::vector<int>& types,
+                int64_t* affected);
 
   std::shared_ptr<EnvHandle> env_;
   SQLHDBC dbc_;

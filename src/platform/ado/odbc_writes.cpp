@@ -12,7 +12,7 @@
 
 namespace vz::ado::odbc {
 
-std::vector<Variant> OdbcEngine::InsertRow(const RowWrite& row) {
+std::vector<Variant> OdbcEngine::InsertRow(RowWrite row) {
   warnings_.clear();
   Quiesce();
   CheckFits(row);
@@ -79,7 +79,7 @@ std::vector<Variant> OdbcEngine::InsertRow(const RowWrite& row) {
   return out;
 }
 
-int64_t OdbcEngine::UpdateRow(const RowWrite& row) {
+int64_t OdbcEngine::UpdateRow(RowWrite row) {
   warnings_.clear();
   if (row.setColumns.empty()) return 1;
   Quiesce();

@@ -39,7 +39,7 @@ void Recordset::RequireCurrent() const {
 
 void Recordset::RequireIndex(int index) const {
   RequireOpen();
-  if (index < 0 || index >= static_cast<int>(columns_.size()))
+  if (index < 0 || index >= static_cast<int>(Cols().size()))
     Raise(err::kItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
 }
 
@@ -67,7 +67,7 @@ void Recordset::Open(const std::string& source, Connection& connection, int curs
   connection_ = &connection;
   engine_ = connection.SharedEngine();
   sql_ = sent;
-  columns_ = cursor->Columns();
+  layout_ = std::make_shared<ColumnLayout>(cursor->Columns());
   rows_.clear();
   connection.Guard([&] {
     std::vector<Variant> row;
@@ -85,7 +85,7 @@ void Recordset::Open(const std::string& source, Connection& connection, int curs
   FindBaseTable(connection);
 }
 
-void Recordset::OpenOnRows(std::vector<ColumnInfo> columns, std::vector<std::vector<Variant>> rows,
+void Recordset::OpenOnRows(std::shared_ptr<const ColumnLayout> layout, std::vector<std::vector<Variant>> rows,
                            Connection& connection, int lockType) {
   if (open_) Raise(3705, "Operation is not allowed when the object is open.");
   CursorType = cursor::kStatic;
@@ -94,7 +94,7 @@ void Recordset::OpenOnRows(std::vector<ColumnInfo> columns, std::vector<std::vec
   connection_ = &connection;
   engine_ = connection.SharedEngine();
   sql_.clear();
-  columns_ = std::move(columns);
+  layout_ = std::move(layout);
   rows_ = std::move(rows);
   streaming_ = false;
   pos_ = 0;
@@ -108,19 +108,27 @@ void Recordset::OpenOnRows(std::vector<ColumnInfo> columns, std::vector<std::vec
 void Recordset::FindBaseTable(Connection& connection) {
   baseTable_.clear();
   keyColumns_.clear();
-  if (LockType == lock::kReadOnly) return;
-  // One base table for every column that comes from a table; computed columns are
-  // read-only and do not count.
-  for (const ColumnInfo& c : columns_) {
-    if (c.baseTable.empty()) continue;
-    if (baseTable_.empty()) {
-      baseTable_ = c.baseTable;
-    } else if (!text::EqualsNoCase(c.baseTable, baseTable_)) {
-      baseTable_.clear();
-      break;
+  if (LockType == lock::kReadOnly || !layout_) return;
+  ColumnLayout::BaseTable& base = layout_->Base();
+  if (!base.known) {
+    // One base table for every column that comes from a table; computed columns are
+    // read-only and do not count.
+    std::string table;
+    for (const ColumnInfo& c : Cols()) {
+      if (c.baseTable.empty()) continue;
+      if (table.empty()) {
+        table = c.baseTable;
+      } else if (!text::EqualsNoCase(c.baseTable, table)) {
+        table.clear();
+        break;
+      }
     }
+    if (!table.empty()) base.key = connection.Guard([&] { return engine_->PrimaryKey(table); });
+    base.table = table;
+    base.known = true;
   }
-  if (!baseTable_.empty()) keyColumns_ = connection.Guard([&] { return engine_->PrimaryKey(baseTable_); });
+  baseTable_ = base.table;
+  keyColumns_ = base.key;
 }
 
 void Recordset::AttachStream(std::unique_ptr<Cursor> cursor, Connection* connection, const std::string& sql) {
@@ -128,7 +136,7 @@ void Recordset::AttachStream(std::unique_ptr<Cursor> cursor, Connection* connect
   engine_ = connection ? connection->SharedEngine() : nullptr;
   sql_ = sql;
   cursor_ = std::move(cursor);
-  columns_ = cursor_->Columns();
+  layout_ = std::make_shared<ColumnLayout>(cursor_->Columns());
   streaming_ = true;
   open_ = true;
   streamPos_ = 0;
@@ -155,7 +163,7 @@ void Recordset::Close() {
   cursor_.reset();
   rows_.clear();
   current_.clear();
-  columns_.clear();
+  layout_.reset();
   edit_.clear();
   dirty_.clear();
   adding_ = false;
@@ -240,23 +248,20 @@ int64_t Recordset::RecordCount() const {
 
 int Recordset::FieldCount() const {
   RequireOpen();
-  return static_cast<int>(columns_.size());
+  return static_cast<int>(Cols().size());
 }
 
-const std::vector<ColumnInfo>& Recordset::Columns() const { return columns_; }
+const std::vector<ColumnInfo> Recordset::kNoColumns;
+
+const std::vector<ColumnInfo>& Recordset::Columns() const { return Cols(); }
 
 const ColumnInfo& Recordset::Column(int index) const {
   RequireIndex(index);
-  return columns_[static_cast<std::size_t>(index)];
+  return Cols()[static_cast<std::size_t>(index)];
 }
 
 int Recordset::FieldIndex(const std::string& name) const {
-  // Letter case folds within the same UTF-8 length, so names of another length never match;
-  // the transfers look up some forty names per row.
-  for (std::size_t i = 0; i < columns_.size(); ++i)
-    if (columns_[i].name.size() == name.size() && text::EqualsNoCase(columns_[i].name, name))
-      return static_cast<int>(i);
-  return -1;
+  return layout_ ? layout_->IndexOf(name) : -1;
 }
 
 Field Recordset::Fields(int index) {
@@ -274,7 +279,7 @@ Field Recordset::Fields(const std::string& name) {
 const Variant& Recordset::ValueAt(int index) const {
   RequireIndex(index);
   RequireCurrent();
-  if (!edit_.empty()) return edit_[static_cast<std::size_t>(index)];
+  if (!edit_.empty() && dirty_[static_cast<std::size_t>(index)]) return edit_[static_cast<std::size_t>(index)];
   if (streaming_) return current_[static_cast<std::size_t>(index)];
   return rows_[static_cast<std::size_t>(pos_)][static_cast<std::size_t>(index)];
 }
@@ -290,16 +295,27 @@ const Variant& Recordset::OriginalAt(int index) const {
   return rows_[static_cast<std::size_t>(pos_)][static_cast<std::size_t>(index)];
 }
 
-void Recordset::SetValueAt(int index, const Variant& v) {
+void Recordset::SetValueAt(int index, Variant v) {
   RequireIndex(index);
   if (!Updatable()) RaiseReadOnly();
   RequireCurrent();
   if (edit_.empty()) {
-    edit_ = rows_[static_cast<std::size_t>(pos_)];
-    dirty_.assign(columns_.size(), false);
+    // Only the columns assigned are held: the others read from the row.
+    edit_.assign(Cols().size(), Variant());
+    dirty_.assign(Cols().size(), false);
   }
-  edit_[static_cast<std::size_t>(index)] = v;
+  edit_[static_cast<std::size_t>(index)] = std::move(v);
   dirty_[static_cast<std::size_t>(index)] = true;
+}
+
+void Recordset::TakeCurrentRow(std::vector<Variant>& row) {
+  RequireCurrent();
+  if (streaming_) {
+    row = std::move(current_);
+    current_.assign(Cols().size(), Variant());
+  } else {
+    row = rows_[static_cast<std::size_t>(pos_)];
+  }
 }
 
 std::vector<std::vector<Variant>> Recordset::GetRows() {
@@ -323,10 +339,10 @@ void Recordset::AddNew() {
   if (!Updatable()) RaiseReadOnly();
   SavePendingEdit();
   addedFrom_ = pos_;
-  rows_.push_back(std::vector<Variant>(columns_.size(), Variant::Null()));
+  rows_.push_back(std::vector<Variant>(Cols().size(), Variant::Null()));
   pos_ = static_cast<int64_t>(rows_.size()) - 1;
-  edit_ = rows_.back();
-  dirty_.assign(columns_.size(), false);
+  edit_.assign(Cols().size(), Variant());
+  dirty_.assign(Cols().size(), false);
   adding_ = true;
 }
 
@@ -366,26 +382,31 @@ void Recordset::WritePendingEdit() {
   const bool anything = BuildRowWrite(w, anyChanged);
   if (anything) {
     switch (connection_->GetRowUpdate()) {
-      case RowUpdate::kWrite: SendRowWrite(w); break;
+      case RowUpdate::kWrite: SendRowWrite(std::move(w)); break;
       case RowUpdate::kCompareOnly: break;  // decided below; nothing reaches the database
     }
   }
-  rows_[static_cast<std::size_t>(pos_)] = edit_;
+  std::vector<Variant>& row = rows_[static_cast<std::size_t>(pos_)];
+  for (std::size_t i = 0; i < Cols().size(); ++i)
+    if (dirty_[i]) row[i] = std::move(edit_[i]);
   lastUpdate_ = adding_ ? UpdateKind::Inserted : anyChanged ? UpdateKind::Updated : UpdateKind::Unchanged;
 }
 
 bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
   if (baseTable_.empty())
     Raise(err::kUnspecified, "Insufficient base table information for updating or refreshing.");
-  auto baseName = [&](std::size_t i) {
-    if (columns_[i].baseTable.empty())
+  const std::vector<ColumnInfo>& cols = Cols();
+  auto baseName = [&](std::size_t i) -> const std::string& {
+    if (cols[i].baseTable.empty())
       Raise(err::kUnspecified, "Insufficient base table information for updating or refreshing.");
-    return columns_[i].baseColumn.empty() ? columns_[i].name : columns_[i].baseColumn;
+    return cols[i].baseColumn.empty() ? cols[i].name : cols[i].baseColumn;
   };
   w.table = baseTable_;
+  w.setColumns.reserve(Cols().size());
+  w.setValues.reserve(Cols().size());
   const std::vector<Variant>& row = rows_[static_cast<std::size_t>(pos_)];
   if (adding_) {
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
+    for (std::size_t i = 0; i < Cols().size(); ++i) {
       if (!dirty_[i]) continue;
       w.setColumns.push_back(baseName(i));
       w.setValues.push_back(edit_[i]);
@@ -395,10 +416,10 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
   }
   // Every assigned column is written, as ADO does, even when its value is the same (a
   // trigger on the table sees the update); LastUpdate() tells whether anything differed.
-  std::vector<bool> changed(columns_.size(), false);
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
+  std::vector<bool> changed(Cols().size(), false);
+  for (std::size_t i = 0; i < Cols().size(); ++i) {
     if (!dirty_[i]) continue;
-    changed[i] = !SameStoredValue(edit_[i], row[i], columns_[i].type);
+    changed[i] = !SameStoredValue(edit_[i], row[i], Cols()[i].type);
     anyChanged = anyChanged || changed[i];
     w.setColumns.push_back(baseName(i));
     w.setValues.push_back(edit_[i]);
@@ -422,8 +443,8 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
   // Optimistic check, as ADO's default criteria: the changed columns (every column where
   // there is no key) must still hold what was read.
   auto addCriteria = [&](bool allTypes) {
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-      if (columns_[i].baseTable.empty()) continue;
+    for (std::size_t i = 0; i < Cols().size(); ++i) {
+      if (Cols()[i].baseTable.empty()) continue;
       if (w.whereIsKey && !changed[i]) continue;
       if (!allTypes && !ComparableForCriteria(row[i])) continue;
       w.whereColumns.push_back(baseName(i));
@@ -436,16 +457,18 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
   return true;
 }
 
-void Recordset::SendRowWrite(const RowWrite& w) {
+void Recordset::SendRowWrite(RowWrite w) {
   if (adding_) {
-    std::vector<Variant> keys = engine_->InsertRow(w);
+    std::vector<Variant> keys = engine_->InsertRow(std::move(w));
+    // Keys the database gave go straight into the row (the edit holds only what was set).
+    std::vector<Variant>& row = rows_[static_cast<std::size_t>(pos_)];
     for (std::size_t k = 0; k < keys.size() && k < keyColumns_.size(); ++k) {
       const int idx = FieldIndex(keyColumns_[k]);
-      if (idx >= 0 && !dirty_[static_cast<std::size_t>(idx)]) edit_[static_cast<std::size_t>(idx)] = keys[k];
+      if (idx >= 0 && !dirty_[static_cast<std::size_t>(idx)]) row[static_cast<std::size_t>(idx)] = std::move(keys[k]);
     }
     return;
   }
-  if (engine_->UpdateRow(w) == 0) {
+  if (engine_->UpdateRow(std::move(w)) == 0) {
     ErrorInfo info;
     info.number = err::kRowChanged;
     info.description = "Row cannot be located for updating. Some values may have been changed since it was last read.";

@@ -60,8 +60,8 @@ class Recordset {
   // records) as Open would on a query that gave them: a static cursor over `rows`, updatable
   // unless `lockType` is read-only, writing to the base table that `columns` name through
   // `connection`'s engine.
-  void OpenOnRows(std::vector<ColumnInfo> columns, std::vector<std::vector<Variant>> rows, Connection& connection,
-                  int lockType);
+  void OpenOnRows(std::shared_ptr<const ColumnLayout> layout, std::vector<std::vector<Variant>> rows,
+                  Connection& connection, int lockType);
   void Close();
   int State() const { return open_ ? state::kOpen : state::kClosed; }
 
@@ -81,9 +81,17 @@ class Recordset {
   Field Fields(const std::string& name);  // ignoring case
   Field operator[](const std::string& name) { return Fields(name); }
   const std::vector<ColumnInfo>& Columns() const;
+  // The columns with their name index, to open other recordsets on rows of this layout.
+  std::shared_ptr<const ColumnLayout> Layout() const { return layout_; }
+  // The layout's Id(); 0 when closed.
+  uint64_t LayoutId() const { return open_ && layout_ ? layout_->Id() : 0; }
   // REQUIRES: open (3704) and 0 <= index < FieldCount() (3265).
   const ColumnInfo& Column(int index) const;
   int FieldIndex(const std::string& name) const;  // -1 when missing
+
+  // Forward-only reading: moves the current row's values into `row` (the fields read
+  // empty until MoveNext). REQUIRES: a current row.
+  void TakeCurrentRow(std::vector<Variant>& row);
 
   // Remaining rows from the current one, row-major; the recordset ends at EOF.
   std::vector<std::vector<Variant>> GetRows();
@@ -98,7 +106,7 @@ class Recordset {
   // Used by Field and the Connection.
   const Variant& ValueAt(int index) const;
   const Variant& OriginalAt(int index) const;
-  void SetValueAt(int index, const Variant& v);
+  void SetValueAt(int index, Variant v);
   void AttachStream(std::unique_ptr<Cursor> cursor, Connection* connection, const std::string& sql);
 
  private:
@@ -115,7 +123,7 @@ class Recordset {
   // anything is sent.
   void WritePendingEdit();
   bool BuildRowWrite(RowWrite& w, bool& anyChanged) const;
-  void SendRowWrite(const RowWrite& w);
+  void SendRowWrite(RowWrite w);
 
   bool open_ = false;
   bool streaming_ = false;
@@ -123,7 +131,9 @@ class Recordset {
   std::shared_ptr<Engine> engine_;
   std::string sql_;  // as sent to the engine
   std::unique_ptr<Cursor> cursor_;
-  std::vector<ColumnInfo> columns_;
+  std::shared_ptr<const ColumnLayout> layout_;
+  static const std::vector<ColumnInfo> kNoColumns;
+  const std::vector<ColumnInfo>& Cols() const { return layout_ ? layout_->Columns() : kNoColumns; }
 
   // Streaming state.
   std::vector<Variant> current_;

@@ -220,7 +220,8 @@ Variant ReadValue(sqlite3_stmt* st, int i, int adoType) {
   }
 }
 
-void Bind(sqlite3* db, sqlite3_stmt* st, int i, const Variant& v) {
+// `lasting`: the value outlives the statement's run, so SQLite need not copy its text.
+void Bind(sqlite3* db, sqlite3_stmt* st, int i, const Variant& v, bool lasting = false) {
   int rc = SQLITE_OK;
   switch (v.Type()) {
     case VarType::Empty:
@@ -245,7 +246,7 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int i, const Variant& v) {
     }
     case VarType::String: {
       const std::string& t = v.AsString();
-      rc = sqlite3_bind_text(st, i, t.data(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+      rc = sqlite3_bind_text(st, i, t.data(), static_cast<int>(t.size()), lasting ? SQLITE_STATIC : SQLITE_TRANSIENT);
       break;
     }
   }
@@ -497,7 +498,7 @@ class SqliteEngine : public Engine {
 
   std::vector<std::string> PrimaryKey(const std::string& table) override { return Facts(table).key; }
 
-  std::vector<Variant> InsertRow(const RowWrite& row) override {
+  std::vector<Variant> InsertRow(RowWrite row) override {
     std::string sql = "INSERT INTO " + QuoteName(row.table);
     if (row.setColumns.empty()) {
       sql += " DEFAULT VALUES";
@@ -527,7 +528,7 @@ class SqliteEngine : public Engine {
     return out;
   }
 
-  int64_t UpdateRow(const RowWrite& row) override {
+  int64_t UpdateRow(RowWrite row) override {
     if (row.setColumns.empty()) return 1;
     std::string sql = "UPDATE " + QuoteName(row.table) + " SET ";
     for (std::size_t i = 0; i < row.setColumns.size(); ++i) sql += (i ? ", " : "") + QuoteName(row.setColumns[i]) + " = ?";
@@ -543,6 +544,96 @@ class SqliteEngine : public Engine {
     std::vector<Variant> params = row.setValues;
     params.insert(params.end(), row.whereValues.begin(), row.whereValues.end());
     return RunBound(sql, params);
+  }
+
+  // The batched path. Inserts go many rows to a statement (each statement has its own
+  // fixed costs: the table's row numbering, the statement's end); updates one prepared
+  // statement for every row.
+  void InsertRows(const BatchWrite& write) override {
+    if (write.rows.empty()) return;
+    const std::size_t width = std::max<std::size_t>(write.setColumns.size(), 1);
+    const std::size_t perStatement = std::clamp<std::size_t>(kRowsPerInsert, 1, 32766 / width);
+    std::string head = "INSERT INTO " + QuoteName(write.table) + " (";
+    for (std::size_t i = 0; i < write.setColumns.size(); ++i) head += (i ? ", " : "") + QuoteName(write.setColumns[i]);
+    head += ") VALUES ";
+    std::string one = "(";
+    for (std::size_t i = 0; i < write.setColumns.size(); ++i) one += i ? ", ?" : "?";
+    one += ")";
+    for (std::size_t from = 0; from < write.rows.size(); from += perStatement) {
+      const std::size_t count = std::min(perStatement, write.rows.size() - from);
+      std::string sql = head;
+      for (std::size_t r = 0; r < count; ++r) sql += (r ? ", " : "") + one;
+      StmtLease lease = Borrow(sql, nullptr);
+      if (!lease.get()) throw Error(err::kSyntax, "Empty statement", kSource);
+      sqlite3_stmt* st = lease.get();
+      int n = 0;
+      for (std::size_t r = from; r < from + count; ++r)
+        for (const Variant& v : write.rows[r]) Bind(db_, st, ++n, v, true);
+      deadline_.Arm();
+      const int rc = sqlite3_step(st);
+      if (rc != SQLITE_DONE && rc != SQLITE_ROW) Raise(db_, rc);
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);  // the texts were not copied
+    }
+  }
+
+  // Updates go many rows to a statement too where SQLite has UPDATE ... FROM (3.33): the
+  // rows' values as a list joined by key. A statement that changes fewer rows than it
+  // names counts all of them as not changed (the caller then goes row by row).
+  std::vector<int64_t> UpdateRows(const BatchWrite& write) override {
+    if (write.rows.empty()) return {};
+    const std::string table = QuoteName(write.table);
+    if (sqlite3_libversion_number() < 3033000 || write.keyColumns.empty()) {
+      std::string sql = "UPDATE " + table + " SET ";
+      for (std::size_t i = 0; i < write.setColumns.size(); ++i)
+        sql += (i ? ", " : "") + QuoteName(write.setColumns[i]) + " = ?";
+      std::string where;
+      for (const std::string& c : write.keyColumns) where += (where.empty() ? "" : " AND ") + QuoteName(c) + " IS ?";
+      for (const std::string& c : write.checkColumns) where += (where.empty() ? "" : " AND ") + QuoteName(c) + " IS ?";
+      sql += " WHERE " + (where.empty() ? std::string("1") : where);
+      return RunEach(sql, write.rows);
+    }
+    const std::size_t width = write.setColumns.size() + write.keyColumns.size() + write.checkColumns.size();
+    const std::size_t perStatement = std::clamp<std::size_t>(kRowsPerInsert, 1, 32766 / std::max<std::size_t>(width, 1));
+    std::string names, one = "(";
+    for (std::size_t i = 0; i < width; ++i) {
+      names += (i ? ", c" : "c") + std::to_string(i);
+      one += i ? ", ?" : "?";
+    }
+    one += ")";
+    std::string tail = " UPDATE " + table + " SET ";
+    std::size_t v = 0;
+    for (std::size_t i = 0; i < write.setColumns.size(); ++i, ++v)
+      tail += (i ? ", " : "") + QuoteName(write.setColumns[i]) + " = vz_v.c" + std::to_string(v);
+    tail += " FROM vz_v WHERE ";
+    std::string where;
+    for (const std::string& c : write.keyColumns)
+      where += (where.empty() ? "" : " AND ") + table + "." + QuoteName(c) + " = vz_v.c" + std::to_string(v++);
+    for (const std::string& c : write.checkColumns)
+      where += (where.empty() ? "" : " AND ") + table + "." + QuoteName(c) + " IS vz_v.c" + std::to_string(v++);
+    tail += where;
+    std::vector<int64_t> changed;
+    changed.reserve(write.rows.size());
+    for (std::size_t from = 0; from < write.rows.size(); from += perStatement) {
+      const std::size_t count = std::min(perStatement, write.rows.size() - from);
+      std::string sql = "WITH vz_v(" + names + ") AS (VALUES ";
+      for (std::size_t r = 0; r < count; ++r) sql += (r ? ", " : "") + one;
+      sql += ")" + tail;
+      StmtLease lease = Borrow(sql, nullptr);
+      if (!lease.get()) throw Error(err::kSyntax, "Empty statement", kSource);
+      sqlite3_stmt* st = lease.get();
+      int n = 0;
+      for (std::size_t r = from; r < from + count; ++r)
+        for (const Variant& value : write.rows[r]) Bind(db_, st, ++n, value, true);
+      deadline_.Arm();
+      const int rc = sqlite3_step(st);
+      if (rc != SQLITE_DONE && rc != SQLITE_ROW) Raise(db_, rc);
+      const int64_t total = sqlite3_changes(db_);
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);  // the texts were not copied
+      changed.insert(changed.end(), count, total == static_cast<int64_t>(count) ? 1 : 0);
+    }
+    return changed;
   }
 
   // Cache plumbing used by StmtLease.
@@ -713,6 +804,26 @@ class SqliteEngine : public Engine {
     return sqlite3_changes(db_);
   }
 
+  // Runs `sql` once per row of `rows`, one value per "?"; the rows each changed.
+  std::vector<int64_t> RunEach(const std::string& sql, const std::vector<std::vector<Variant>>& rows) {
+    StmtLease lease = Borrow(sql, nullptr);
+    if (!lease.get()) throw Error(err::kSyntax, "Empty statement", kSource);
+    sqlite3_stmt* st = lease.get();
+    std::vector<int64_t> changed;
+    changed.reserve(rows.size());
+    for (const std::vector<Variant>& values : rows) {
+      sqlite3_reset(st);
+      for (std::size_t i = 0; i < values.size(); ++i) Bind(db_, st, static_cast<int>(i + 1), values[i], true);
+      deadline_.Arm();
+      const int rc = sqlite3_step(st);
+      if (rc != SQLITE_DONE && rc != SQLITE_ROW) Raise(db_, rc);
+      changed.push_back(sqlite3_changes(db_));
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);  // the texts were not copied
+    return changed;
+  }
+
   void Exec(const char* sql) {
     char* msg = nullptr;
     deadline_.Arm();
@@ -761,6 +872,7 @@ class SqliteEngine : public Engine {
   }
 
   static constexpr std::size_t kCacheSize = 256;
+  static constexpr std::size_t kRowsPerInsert = 64;
   sqlite3* db_;
   Deadline deadline_;
   uint64_t useClock_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include "platform/ado/types.h"
 #include "platform/basic/error.h"
@@ -71,15 +72,17 @@ std::optional<int64_t> AsSeconds(const Variant& v) {
   return std::llround(d.serial * 86400.0);
 }
 
-std::optional<std::string> AsText(const Variant& v) {
-  if (v.Type() == VarType::String) return v.AsString();
-  if (v.IsNumeric()) return v.ToText();
-  return std::nullopt;
+// A value as the text a text column would hold; `scratch` keeps a number's text.
+std::optional<std::string_view> AsText(const Variant& v, std::string& scratch) {
+  if (v.Type() == VarType::String) return std::string_view(v.AsString());
+  if (!v.IsNumeric()) return std::nullopt;
+  scratch = v.ToText();
+  return std::string_view(scratch);
 }
 
-std::string TrimRight(const std::string& s) {
+std::string_view TrimRight(std::string_view s) {
   const std::size_t end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+  return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
 }
 
 }  // namespace
@@ -88,6 +91,21 @@ bool SameStoredValue(const Variant& value, const Variant& stored, int columnType
   const bool valueNull = value.IsNull() || value.IsEmpty();
   const bool storedNull = stored.IsNull() || stored.IsEmpty();
   if (valueNull || storedNull) return valueNull && storedNull;
+  // Most values come in the type the column gives back: compared directly.
+  if (value.Type() == stored.Type()) {
+    switch (value.Type()) {
+      case VarType::String:
+        if (IsTextColumn(columnType))
+          return IsFixedWidth(columnType) ? TrimRight(value.AsString()) == TrimRight(stored.AsString())
+                                          : value.AsString() == stored.AsString();
+        break;
+      case VarType::Integer:
+      case VarType::Long:
+      case VarType::Currency:
+      case VarType::Boolean: return value.Equals(stored);
+      default: break;
+    }
+  }
   if (IsNumberColumn(columnType)) {
     const std::optional<Variant> a = AsNumber(value), b = AsNumber(stored);
     if (a && b) {
@@ -101,7 +119,8 @@ bool SameStoredValue(const Variant& value, const Variant& stored, int columnType
     const std::optional<int64_t> a = AsSeconds(value), b = AsSeconds(stored);
     if (a && b) return *a == *b;
   } else if (IsTextColumn(columnType)) {
-    const std::optional<std::string> a = AsText(value), b = AsText(stored);
+    std::string scratchA, scratchB;
+    const std::optional<std::string_view> a = AsText(value, scratchA), b = AsText(stored, scratchB);
     if (a && b) return IsFixedWidth(columnType) ? TrimRight(*a) == TrimRight(*b) : *a == *b;
   }
   return value.Equals(stored);

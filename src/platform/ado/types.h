@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace vz::ado {
 
@@ -49,6 +51,38 @@ struct ColumnInfo {
   int64_t definedSize = 0;
   std::string baseTable;
   std::string baseColumn;
+};
+
+// The columns of a result with an index of their names (letter case ignored, as field
+// names are), shared by the recordsets opened on rows of one layout (the batched path
+// opens one per row). It also keeps, for updatable recordsets, the base table its columns
+// come from and that table's key once found.
+class ColumnLayout {
+ public:
+  explicit ColumnLayout(std::vector<ColumnInfo> columns);
+  const std::vector<ColumnInfo>& Columns() const { return columns_; }
+  // Tells layouts apart for the life of the process (never reused, unlike an address).
+  uint64_t Id() const { return id_; }
+  int IndexOf(const std::string& name) const;  // -1 when missing
+
+  struct BaseTable {
+    bool known = false;
+    std::string table;
+    std::vector<std::string> key;
+  };
+  BaseTable& Base() const { return base_; }
+
+ private:
+  struct FoldedHash {
+    std::size_t operator()(const std::string& s) const;
+  };
+  struct FoldedEqual {
+    bool operator()(const std::string& a, const std::string& b) const;
+  };
+  std::vector<ColumnInfo> columns_;
+  uint64_t id_;
+  std::unordered_map<std::string, int, FoldedHash, FoldedEqual> byName_;
+  mutable BaseTable base_;
 };
 
 }  // namespace vz::ado

@@ -1,0 +1,51 @@
+#include "app/lotes.h"
+
+#include <vector>
+
+#include "app/form1.h"
+#include "app/velk_trans.h"
+#include "platform/ui/ui.h"
+#include "utility/velk_util.h"
+
+namespace vz {
+
+bool RecorrerEnLotes(ado::Recordset& rs, const char* tabla, bool clientes, std::size_t tamano, bool simular,
+                     RunObserver* observer, const std::function<bool()>& detener,
+                     const std::function<void(const std::string&)>& etiqueta) {
+  VelkUtil& util = SharedVelkUtil();
+  if (tamano == 0) tamano = 1;
+  std::vector<FilaLote> lote;
+  lote.reserve(tamano);
+  std::string ultima;
+  while (!rs.Eof()) {
+    FilaLote& f = lote.emplace_back();
+    f.codigo = util.ValorCampo(rs.Fields("CODIGO")).ToText();
+    ultima = f.codigo + util.ValorCampo(rs.Fields("razon_social")).ToText();
+    rs.TakeCurrentRow(f.valores);
+    rs.MoveNext();
+    if (lote.size() < tamano && !rs.Eof()) continue;
+    auto hecha = [&](std::size_t i, const TransferResult& r) {
+      if (observer) observer->OnRow(tabla, lote[i].codigo, r);
+    };
+    if (clientes) {
+      AltaClientesLote(rs.Layout(), lote, simular, hecha);
+    } else {
+      AltaProveedoresLote(rs.Layout(), lote, simular, hecha);
+    }
+    lote.clear();
+    if (etiqueta) etiqueta(ultima);
+    CurrentUi().DoEvents();
+    if (detener && detener()) return false;
+  }
+  return true;
+}
+
+bool SincronizarPorLotes(const LoteOpciones& o, RunObserver* observer) {
+  Form1 form;
+  form.SetObserver(observer);
+  form.SetBatchSize(o.tamano > 0 ? o.tamano : 1, o.simular);
+  form.Command1_Click();
+  return form.StopReason().empty();
+}
+
+}  // namespace vz

@@ -1,0 +1,98 @@
+// The batched run's statements: what reaches the target per batch, counted on the real
+// SQLite files of the fixture. (That its results equal the row path's is proven on whole
+// runs in tests/cli/batched_run_test.cpp.)
+#include "app/lotes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/velk_trans.h"
+#include "support/counting_engine.h"
+#include "support/velk_fixture.h"
+
+namespace vz {
+namespace {
+
+using test::CountingEngine;
+using test::VelkFixture;
+
+class Rows : public RunObserver {
+ public:
+  void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) override {
+    lines.push_back(tabla + " " + codigo + " " + std::to_string(static_cast<int>(r.outcome)));
+    outcomes.push_back(r.outcome);
+  }
+  std::vector<std::string> lines;
+  std::vector<TransferOutcome> outcomes;
+};
+
+int Count(const std::vector<TransferOutcome>& v, TransferOutcome o) {
+  return static_cast<int>(std::count(v.begin(), v.end(), o));
+}
+
+TEST(SincronizarPorLotes, ReadsEachBatchWithOneQueryAndWritesOnlyWhatChanged) {
+  VelkFixture f;
+  for (int i = 1; i <= 10; ++i) f.AddCliente("0000" + std::string(i < 10 ? "0" : "") + std::to_string(i), "Cliente");
+  for (int i = 1; i <= 3; ++i) f.AddProveedor("P0000" + std::to_string(i), "Proveedor");
+  f.StartUp();
+  std::shared_ptr<CountingEngine> zot = CountingEngine::Wrap(DBZot().gCnn);
+  LoteOpciones o;
+  o.tamano = 4;
+
+  // Clients in batches of 4, 4 and 2, suppliers in one: a read, an insert array and a
+  // commit each, and nothing per row.
+  Rows first;
+  ASSERT_TRUE(SincronizarPorLotes(o, &first));
+  EXPECT_EQ(Count(first.outcomes, TransferOutcome::Inserted), 13);
+  EXPECT_EQ(zot->Count("ExecuteParams"), 4);
+  EXPECT_EQ(zot->Count("InsertRows"), 4);
+  EXPECT_EQ(zot->Count("CommitTrans"), 4);
+  EXPECT_EQ(zot->Count("Execute") + zot->Count("InsertRow") + zot->Count("UpdateRow"), 0);
+  EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "10");
+
+  // Nothing changed: read, and write nothing at all.
+  zot->Reset();
+  Rows second;
+  ASSERT_TRUE(SincronizarPorLotes(o, &second));
+  EXPECT_EQ(Count(second.outcomes, TransferOutcome::Unchanged), 13);
+  EXPECT_EQ(zot->Count("ExecuteParams"), 4);
+  EXPECT_EQ(zot->Count("BeginTrans") + zot->Count("InsertRows") + zot->Count("UpdateRows"), 0);
+
+  // Two records changed in one batch: one update array for that batch only.
+  f.RunVelk("UPDATE clientes SET Contacto = 'Ana' WHERE CODIGO IN ('000005', '000006')");
+  zot->Reset();
+  Rows third;
+  ASSERT_TRUE(SincronizarPorLotes(o, &third));
+  EXPECT_EQ(Count(third.outcomes, TransferOutcome::Updated), 2);
+  EXPECT_EQ(zot->Count("UpdateRows"), 1);
+  EXPECT_EQ(zot->Count("CommitTrans"), 1);
+  EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes WHERE Contacto = 'Ana'"), "2");
+}
+
+// A batch whose write fails is rolled back and its rows go the row path: the bad row
+// fails alone with its report; the rows of the other batches are written in one go.
+TEST(SincronizarPorLotes, AFailedWriteIsRolledBackAndItsRowsGoOneByOne) {
+  VelkFixture f;
+  for (int i = 1; i <= 8; ++i) f.AddCliente("00000" + std::to_string(i), "Cliente");
+  f.RunZot("CREATE TRIGGER rechazo BEFORE INSERT ON MA_Clientes WHEN NEW.CODIGO = '000006' "
+           "BEGIN SELECT RAISE(ABORT, 'bloqueado'); END;");
+  f.StartUp();
+  std::shared_ptr<CountingEngine> zot = CountingEngine::Wrap(DBZot().gCnn);
+  LoteOpciones o;
+  o.tamano = 4;
+  Rows rows;
+  ASSERT_TRUE(SincronizarPorLotes(o, &rows));
+  ASSERT_EQ(rows.outcomes.size(), 8u);
+  EXPECT_EQ(Count(rows.outcomes, TransferOutcome::Inserted), 7);
+  EXPECT_EQ(rows.outcomes[5], TransferOutcome::Failed);
+  EXPECT_EQ(zot->Count("RollbackTrans"), 1);
+  EXPECT_EQ(zot->Count("InsertRow"), 4);  // the second batch, row by row
+  EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "7");
+  EXPECT_EQ(f.Ui().CallsOf(ScriptedUi::CallKind::kMsgBox).size(), 2u);  // the report, and "finalizado"
+}
+
+}  // namespace
+}  // namespace vz
