@@ -3,6 +3,8 @@
 // runs in tests/cli/batched_run_test.cpp.)
 #include "app/lotes.h"
 
+#include "app/form1.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,7 +91,9 @@ TEST(SincronizarPorLotes, AFailedWriteIsRolledBackAndItsRowsGoOneByOne) {
   EXPECT_EQ(Count(rows.outcomes, TransferOutcome::Inserted), 7);
   EXPECT_EQ(rows.outcomes[5], TransferOutcome::Failed);
   EXPECT_EQ(zot->Count("RollbackTrans"), 1);
-  EXPECT_EQ(zot->Count("InsertRow"), 4);  // the second batch, row by row
+  // The second batch, row by row; the refused insert is tried once more after reading
+  // the record again, as the row path does with an insert that meets a unique index.
+  EXPECT_EQ(zot->Count("InsertRow"), 5);
   EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "7");
   EXPECT_EQ(f.Ui().CallsOf(ScriptedUi::CallKind::kMsgBox).size(), 2u);  // the report, and "finalizado"
 }

@@ -287,11 +287,11 @@ class RacingEngine : public ado::Engine {
     return inner_->Columns(c, s, t, col);
   }
   std::vector<std::string> PrimaryKey(const std::string& table) override { return inner_->PrimaryKey(table); }
-  std::vector<Variant> InsertRow(const ado::RowWrite& row) override {
+  std::vector<Variant> InsertRow(ado::RowWrite row) override {
     if (before_) std::exchange(before_, nullptr)();
-    return inner_->InsertRow(row);
+    return inner_->InsertRow(std::move(row));
   }
-  int64_t UpdateRow(const ado::RowWrite& row) override { return inner_->UpdateRow(row); }
+  int64_t UpdateRow(ado::RowWrite row) override { return inner_->UpdateRow(std::move(row)); }
 
  private:
   std::shared_ptr<ado::Engine> inner_;
