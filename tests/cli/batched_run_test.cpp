@@ -226,6 +226,13 @@ TEST_P(BatchedRunTest, CodesThatMeetEndAsOnTheRowPath) {
                    {"update ma_clientes set razon_social = 'Cambiada' where CODIGO in ('000003', 'AAx1')"});
 }
 
+// A DIGITOS_CUENTA that gives no target code: asked about once per run, the other rows
+// left without asking and counted at the end, whatever the batch size.
+TEST_P(BatchedRunTest, ABadDigitosCuentaIsReportedOnceAsOnTheRowPath) {
+  RunSqlite(velkTemplate_, "update ta_configuracion set Valor = 'ocho' where Clave = 'DIGITOS_CUENTA'");
+  ExpectPathsAlike({7}, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, BatchedRunTest, ::testing::Values("SQLite", "PostgreSQL"),
                          [](const auto& info) { return info.param; });
 

@@ -95,6 +95,10 @@ class UnattendedTest : public ::testing::Test {
 
   std::vector<std::string> Args(std::vector<std::string> extra) const {
     std::vector<std::string> args{"--quiet", "--app-dir", dir_.Path()};
+    if (batchSize_ > 0) {
+      args.push_back("--batch-size");
+      args.push_back(std::to_string(batchSize_));
+    }
     args.insert(args.end(), extra.begin(), extra.end());
     args.push_back(Parametros());
     return args;
@@ -133,15 +137,29 @@ class UnattendedTest : public ::testing::Test {
     return Zot("select count(*) from " + table + " where codigo = '" + code + "'") == 1;
   }
 
+  long batchSize_ = 0;  // --batch-size of every run (0: the row path)
   TempDir dir_;
   std::string velk_ = dir_.File("velk.db");
   std::string zot_ = dir_.File("zot.db");
   std::string report_ = dir_.File("informe.csv");
 };
 
+// The tests below that hold for both paths run row by row and in batches of 7 rows.
+class UnattendedPathTest : public UnattendedTest, public ::testing::WithParamInterface<long> {
+ protected:
+  void SetUp() override {
+    UnattendedTest::SetUp();
+    batchSize_ = GetParam();
+  }
+};
+
+std::string PathName(const ::testing::TestParamInfo<long>& info) {
+  return info.param == 0 ? std::string("RowByRow") : "Batches" + std::to_string(info.param);
+}
+
 // On a target without a unique index, two runs at once would write every code twice: the
 // second run is refused and says who holds the lock, or waits for it with --wait-lock.
-TEST_F(UnattendedTest, TwoRunsTogetherWriteEveryCodeOnce) {
+TEST_P(UnattendedPathTest, TwoRunsTogetherWriteEveryCodeOnce) {
   RunSqlite(zot_,
             "DROP INDEX IX_MA_Clientes_Codigo; CREATE INDEX ix_c ON MA_Clientes (CODIGO);"
             "DROP INDEX IX_MA_proveedores_Codigo; CREATE INDEX ix_p ON MA_proveedores (CODIGO);");
@@ -334,7 +352,7 @@ TEST_F(UnattendedTest, StartUpFailureKeepsThePreviousReport) {
 // A dry run on a target with changes while another connection holds the target's write
 // lock: the run needs no lock of its own, tells what would change, and leaves both files
 // byte for byte; the other writer then commits as if nobody had been there.
-TEST_F(UnattendedTest, DryRunNeitherWritesNorLocks) {
+TEST_P(UnattendedPathTest, DryRunNeitherWritesNorLocks) {
   ASSERT_EQ(Run().code, 0);
   RunSqlite(velk_, "update ma_clientes set razon_social = 'Otra Razón S.A.' where CODIGO = '000004';"
                    "update ma_proveedores set Contacto = ' Inés Peña ' where CODIGO = 'P00005'");
@@ -353,6 +371,75 @@ TEST_F(UnattendedTest, DryRunNeitherWritesNorLocks) {
   EXPECT_EQ(writer.Release(), SQLITE_OK);
   EXPECT_EQ(QueryOne(zot_, "select Observaciones from MA_Clientes where codigo = '000009'"), "de otro");
   EXPECT_EQ(QueryOne(zot_, "select razon_social from MA_Clientes where codigo = '000004'") == "Otra Razón S.A.", false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnattendedPathTest, ::testing::Values(0L, 7L), PathName);
+
+// The batched run (batches of 7 rows) stops, and dies, between batches: the committed
+// batches are whole, and a new run writes the rest.
+class UnattendedBatchedTest : public UnattendedTest {
+ protected:
+  UnattendedBatchedTest() { batchSize_ = 7; }
+  // Rows in whole batches of 7: the 60 clients end with a batch of 4, the 45 suppliers
+  // with one of 3.
+  static bool WholeBatches(long rows) {
+    if (rows <= kClientes) return rows == kClientes || rows % 7 == 0;
+    return rows == kFilas || (rows - kClientes) % 7 == 0;
+  }
+};
+
+TEST_F(UnattendedBatchedTest, AStopFinishesTheBatchInHand) {
+  SlowInserts();
+  BatchProcess p = Start({"--report", report_});
+  WaitForLines(report_ + ".partial", 1 + 7);
+  ::kill(p.pid, SIGTERM);
+  const BatchOutcome r = WaitBatchProgram(p);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.out.find("; ejecución interrumpida (SIGTERM)\n"), std::string::npos) << r.out;
+  const std::vector<ReportLine> lines = ReportLines(ReadFile(report_));
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kFilas));
+  long nuevos = 0;
+  for (const ReportLine& l : lines) {
+    if (l.resultado == "nuevo") {
+      ++nuevos;
+      EXPECT_TRUE(InZot(l)) << l.codigo;
+    } else {
+      EXPECT_EQ(l.resultado, "no_intentado") << l.codigo;
+      EXPECT_FALSE(InZot(l)) << l.codigo;
+    }
+  }
+  EXPECT_LT(nuevos, kFilas);
+  EXPECT_TRUE(WholeBatches(nuevos)) << nuevos;
+  EXPECT_EQ(Written(), nuevos);
+}
+
+TEST_F(UnattendedBatchedTest, AKilledRunLosesAtMostItsOpenBatchAndTheNextRunWritesIt) {
+  SlowInserts();
+  WriteFile(report_, "informe de ayer\r\n");
+  BatchProcess p = Start({"--report", report_});
+  WaitForLines(report_ + ".partial", 1 + 14);
+  ::kill(p.pid, SIGKILL);
+  EXPECT_EQ(WaitBatchProgram(p).code, 128 + SIGKILL);
+  EXPECT_EQ(ReadFile(report_), "informe de ayer\r\n");
+  const std::vector<ReportLine> done = ReportLines(ReadFile(report_ + ".partial"));
+  for (const ReportLine& l : done) {
+    EXPECT_EQ(l.resultado, "nuevo");
+    EXPECT_TRUE(InZot(l)) << l.codigo;
+  }
+  const long before = Written();
+  EXPECT_GE(before, static_cast<long>(done.size()));
+  EXPECT_LT(before, kFilas);
+  EXPECT_TRUE(WholeBatches(before)) << before;
+
+  RunSqlite(zot_, "DROP TRIGGER lento_c; DROP TRIGGER lento_p;");
+  const BatchOutcome again = Run({"--report", report_});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find("total: leídos 105, nuevos " + std::to_string(kFilas - before) +
+                           ", actualizados 0, sin cambios " + std::to_string(before) + ", no encontrados 0, fallidos 0; "),
+            std::string::npos)
+      << again.out;
+  EXPECT_EQ(Written(), kFilas);
+  EXPECT_EQ(Distinct(), kFilas);
 }
 
 // The source is only read: it may sit read-only in a folder the operator cannot write,
