@@ -342,6 +342,7 @@ void TransferirLote(const Transferencia& t, const std::vector<Paso>& pasos, cons
   }
   lote.columnasOrigen = origen;
   lote.destinos = std::make_shared<ado::BatchTargets>(real, t.tablaDestino, "codigo");
+  lote.destinos->SetSimulating(simular);
   lote.conexion.OpenWithEngine(zot.gCnn.ConnectionString(), lote.destinos, zot.gCnn.CatalogName());
 
   std::size_t desde = 0;

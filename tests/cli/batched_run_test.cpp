@@ -146,13 +146,19 @@ class BatchedRunTest : public ::testing::TestWithParam<std::string> {
   // path's run.
   void ExpectPathsAlike(const std::vector<long>& batchSizes, int runs,
                         const std::vector<std::string>& between = {},
-                        const std::vector<std::string>& extra = {}) {
+                        const std::vector<std::string>& extra = {},
+                        const std::vector<std::string>& lastRunExtra = {}) {
+    auto argsOf = [&](int i) {
+      std::vector<std::string> a = extra;
+      if (i == runs - 1) a.insert(a.end(), lastRunExtra.begin(), lastRunExtra.end());
+      return a;
+    };
     std::vector<Capture> row;
     for (long n : std::vector<long>{0}) {
       EmptyTarget();
       const std::string velk = FreshVelk("velk-row.db");
       for (int i = 0; i < runs; ++i) {
-        row.push_back(Run(velk, n, extra));
+        row.push_back(Run(velk, n, argsOf(i)));
         if (i < static_cast<int>(between.size()) && !between[i].empty()) RunSqlite(velk, between[i]);
       }
     }
@@ -160,7 +166,7 @@ class BatchedRunTest : public ::testing::TestWithParam<std::string> {
       EmptyTarget();
       const std::string velk = FreshVelk("velk-batch.db");
       for (int i = 0; i < runs; ++i) {
-        ExpectSame(row[static_cast<std::size_t>(i)], Run(velk, n, extra),
+        ExpectSame(row[static_cast<std::size_t>(i)], Run(velk, n, argsOf(i)),
                    "batch size " + std::to_string(n) + ", run " + std::to_string(i + 1));
         if (i < static_cast<int>(between.size()) && !between[i].empty()) RunSqlite(velk, between[i]);
       }
@@ -224,6 +230,21 @@ TEST_P(BatchedRunTest, CodesThatMeetEndAsOnTheRowPath) {
             "insert into ma_clientes (CODIGO, razon_social, Contacto) values ('CCx1 ', 'Tercera', 'Eva');");
   ExpectPathsAlike({7, 500}, 2,
                    {"update ma_clientes set razon_social = 'Cambiada' where CODIGO in ('000003', 'AAx1')"});
+}
+
+// The dry run foresees what each row would do as the row path's dry run does: nothing is
+// written, so a row never sees what an earlier row of its batch would have written (new
+// codes that meet, a record changed twice).
+TEST_P(BatchedRunTest, DryRunEndsAsTheRowPathDryRun) {
+  RunSqlite(velkTemplate_,
+            "update ta_configuracion set Valor = '2' where Clave = 'DIGITOS_CUENTA';"
+            "insert into ma_clientes (CODIGO, razon_social, Contacto) values ('AAx1', 'Primera', 'Ana');"
+            "insert into ma_clientes (CODIGO, razon_social, Contacto) values ('BBx1', 'Segunda', 'Luis');");
+  ExpectPathsAlike({7, 500}, 2,
+                   {"update ma_clientes set razon_social = 'Cambiada' where CODIGO in ('000003', 'AAx1');"
+                    "insert into ma_clientes (CODIGO, razon_social) values ('ZZy9', 'Nueva');"
+                    "insert into ma_clientes (CODIGO, razon_social) values ('XXy9', 'Otra nueva')"},
+                   {}, {"--dry-run"});
 }
 
 // A DIGITOS_CUENTA that gives no target code: asked about once per run, the other rows

@@ -172,8 +172,16 @@ std::vector<std::vector<Variant>> BatchTargets::RowsFor(const std::string& code)
   currentCode_ = code;
   std::vector<std::vector<Variant>> rows;
   auto it = byCode_.find(code);
-  if (it != byCode_.end())
-    for (std::size_t i : it->second) rows.push_back(records_[i].values);
+  if (it != byCode_.end()) {
+    for (std::size_t i : it->second) {
+      const Record& r = records_[i];
+      if (!simulating_) {
+        rows.push_back(r.values);
+      } else if (!r.inserted) {
+        rows.push_back(r.original);
+      }
+    }
+  }
   return rows;
 }
 

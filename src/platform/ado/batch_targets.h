@@ -54,6 +54,9 @@ class BatchTargets : public Engine {
   // The columns read (every column of the table), to open the target recordsets on.
   const std::shared_ptr<const ColumnLayout>& Layout() const { return layout_; }
   std::vector<std::vector<Variant>> RowsFor(const std::string& code);
+  // A dry run: nothing will be written, so RowsFor gives the records as read (the batch's
+  // own inserts and changes unseen), as a compare-only connection's reads would.
+  void SetSimulating(bool simulating) { simulating_ = simulating; }
   bool MightMeetPending(const std::string& code) const;
   // Records to insert and to update (changed ones) so far.
   std::size_t PendingInserts() const;
@@ -113,6 +116,7 @@ class BatchTargets : public Engine {
   std::vector<int> lastIndexes_;
   std::vector<std::size_t> standIns_;  // records inserted in the batch, by stand-in key
   std::string currentCode_;
+  bool simulating_ = false;
 };
 
 }  // namespace vz::ado
