@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <ostream>
+#include <string_view>
 
 namespace vz {
 
@@ -32,10 +33,13 @@ const char* ResultadoTexto(TransferOutcome outcome) {
 }
 
 std::string CsvReport::Field(const std::string& value) {
-  const bool quote = value.find_first_of(",\"\r\n") != std::string::npos ||
+  // A spreadsheet runs a cell that starts with one of these as a formula: the value gets a
+  // leading apostrophe, which shows it as text, and is quoted.
+  const bool formula = !value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
+  const bool quote = formula || value.find_first_of(",\"\r\n") != std::string::npos ||
                      (!value.empty() && (value.front() == ' ' || value.back() == ' '));
   if (!quote) return value;
-  std::string out = "\"";
+  std::string out = formula ? "\"'" : "\"";
   for (char c : value) {
     if (c == '"') out += '"';
     out += c;

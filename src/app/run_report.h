@@ -15,7 +15,9 @@
 //
 // CsvReport writes one line per source row: tabla, codigo, codigo_destino, resultado,
 // mensaje, after a header line. Fields holding a comma, a quote, a line break or blanks at
-// either end are quoted, quotes doubled; lines end with CR LF. The report is written to
+// either end are quoted, quotes doubled; a field that starts with "=", "+", "-", "@", a tab
+// or a CR (a spreadsheet would run it as a formula) gets a leading apostrophe and is quoted.
+// Lines end with CR LF. The report is written to
 // "FILE.partial" beside FILE, each line handed to the system as its row is done, and put
 // in place over FILE by Close() (also after a stopped run): FILE keeps the previous report
 // until then, and a killed run leaves its rows in the .partial.

@@ -30,6 +30,14 @@ TEST(CsvReportTest, QuotesOnlyWhatNeedsIt) {
       {"Pide factura \"A\"", "\"Pide factura \"\"A\"\"\""},
       {"línea 1\r\nlínea 2", "\"línea 1\r\nlínea 2\""},
       {" 0001 ", "\" 0001 \""},
+      // What a spreadsheet would run as a formula shows as text.
+      {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+      {"+1+cmd|' /C calc'!A0", "\"'+1+cmd|' /C calc'!A0\""},
+      {"-2+3", "\"'-2+3\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\t=1", "\"'\t=1\""},
+      {"\r=1", "\"'\r=1\""},
+      {"a=1", "a=1"},
   };
   for (const auto& [value, expected] : cases) EXPECT_EQ(CsvReport::Field(value), expected) << value;
 }
