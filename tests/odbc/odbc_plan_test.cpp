@@ -75,7 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"pg", "vzsqlite"}, {"SQLite3"}, {}, "DSN=vzsqlite;DATABASE=/x/a.db;Timeout=1;", 15, "/x/a.db",
                  {"PostgreSQL Unicode", "SQLite3"}},
         PlanCase{"SqliteTimeoutGivenStays", "PROVIDER=SQLOLEDB;Server=vzsqlite;Database =a.db;UId=;Pwd=;;Timeout=500",
-                 {"vzsqlite"}, {}, {}, "DSN=vzsqlite;DATABASE=a.db;Timeout=500;", 15, "a.db", {"SQLite3"}}),
+                 {"vzsqlite"}, {}, {}, "DSN=vzsqlite;DATABASE=a.db;Timeout=500;", 15, "a.db", {"SQLite3"}},
+        // Login timeouts beyond an int are the largest; ones that are no usable number are
+        // left out (the default stays).
+        PlanCase{"HugeConnectTimeout", "PROVIDER=SQLOLEDB;Server=S;Database =G;UId=u;Pwd=p;;Connect Timeout=1e30", {},
+                 kTds, {}, "DRIVER={FreeTDS};SERVER=S;DATABASE=G;UID=u;PWD={p};", 2147483647, "G"},
+        PlanCase{"HugeConnectTimeoutPassedOn", "DSN=x;Connect Timeout=1e30", {}, {}, {}, "DSN=x;", 2147483647, ""},
+        PlanCase{"NegativeConnectTimeout", "DSN=x;Connection Timeout=-4", {}, {}, {}, "DSN=x;", 15, ""},
+        PlanCase{"NotANumberConnectTimeout", "DSN=x;Connect Timeout=nan", {}, {}, {}, "DSN=x;", 15, ""}),
     [](const ::testing::TestParamInfo<PlanCase>& i) { return std::string(i.param.name); });
 
 OdbcPlan Plan(const std::string& cs, const std::string& user, const std::string& password,

@@ -3,6 +3,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -107,14 +109,21 @@ std::string FindNoCase(const std::vector<std::string>& names, const std::string&
   return "";
 }
 
+// A number of seconds from a connection string: a value that is no number, is negative or
+// not finite leaves `seconds` as it is; a larger one than an int holds is the largest.
+void ReadSeconds(const std::string& value, int& seconds) {
+  double d = 0;
+  if (!ParseNumber(value, d) || !std::isfinite(d) || d < 0) return;
+  seconds = d >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(d);
+}
+
 // The items of a system string that are not its own keys: translated, dropped or passed on.
 void AddExtras(OdbcStringBuilder& b, const std::vector<std::pair<std::string, std::string>>& items,
                std::initializer_list<const char*> consumed, OdbcPlan& plan) {
   for (const auto& [key, value] : items) {
     if (KeyIn(key, consumed)) continue;
     if (KeyIn(key, {"Connect Timeout", "Connection Timeout"})) {
-      double seconds = 0;
-      if (ParseNumber(value, seconds) && seconds >= 0) plan.loginTimeout = static_cast<int>(seconds);
+      ReadSeconds(value, plan.loginTimeout);
       continue;
     }
     if (KeyIn(key, {"Integrated Security"})) {
@@ -209,8 +218,7 @@ OdbcPlan PlanOdbcConnection(const std::string& connectionString, const std::stri
         b.AddIfSet("PWD", plan.password);
         passwordSet = true;
       } else if (KeyIn(item.key, {"Connect Timeout", "Connection Timeout"})) {
-        double seconds = 0;
-        if (ParseNumber(item.value, seconds) && seconds >= 0) plan.loginTimeout = static_cast<int>(seconds);
+        ReadSeconds(item.value, plan.loginTimeout);
       } else {
         b.Add(item.key, item.value, KeyIn(item.key, {"DRIVER"}));
         if (KeyIn(item.key, {"DATABASE"})) plan.catalog = item.value;
