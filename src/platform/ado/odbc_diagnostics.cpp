@@ -43,12 +43,35 @@ std::vector<DiagRecord> ReadDiag(SQLSMALLINT type, SQLHANDLE h) {
   return out;
 }
 
+namespace {
+
+bool WordByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80; }
+
+// Replaces the occurrences of `secret` that are not part of a longer word.
+std::string ReplaceStandalone(const std::string& s, const std::string& secret) {
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = s.find(secret); at != std::string::npos; at = s.find(secret, at + 1)) {
+    const std::size_t end = at + secret.size();
+    const bool alone = (at == 0 || !WordByte(s[at - 1]) || !WordByte(secret.front())) &&
+                       (end == s.size() || !WordByte(s[end]) || !WordByte(secret.back()));
+    if (!alone || at < from) continue;
+    out.append(s, from, at - from);
+    out += "****";
+    from = end;
+  }
+  out.append(s, from, std::string::npos);
+  return out;
+}
+
+}  // namespace
 
 std::string Scrub(std::string textIn, const std::string& secret) {
   if (!secret.empty()) {
     const std::string braced = "{" + text::ReplaceExact(secret, "}", "}}") + "}";
     textIn = text::ReplaceExact(textIn, braced, "****");
-    if (secret.size() >= 3) textIn = text::ReplaceExact(textIn, secret, "****");
+    // A short password is also a piece of ordinary words: it goes where it stands alone.
+    textIn = secret.size() >= 3 ? text::ReplaceExact(textIn, secret, "****") : ReplaceStandalone(textIn, secret);
   }
   for (const char* key : {"PWD=", "PASSWORD="}) {
     std::size_t from = 0;

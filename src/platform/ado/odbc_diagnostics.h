@@ -28,7 +28,8 @@ struct DiagRecord {
 // Up to 20 records of the handle, trailing blanks cut.
 std::vector<DiagRecord> ReadDiag(SQLSMALLINT type, SQLHANDLE h);
 
-// Replaces the password, and any "PWD=" or "Password=" value, with "****".
+// Replaces the password, and any "PWD=" or "Password=" value, with "****". A password of
+// one or two characters is replaced where it stands alone (not inside a longer word).
 std::string Scrub(std::string textIn, const std::string& secret);
 
 // The SQLite driver reports every statement failure as HY000 with the SQLite result code
