@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -93,6 +94,24 @@ TEST(RunSteps, GotoPastTheLastStepCompletes) {
   };
   EXPECT_EQ(RunSteps(steps, [](const Error&) { return 3; }), Outcome::Completed);
   EXPECT_EQ(ran, "0");
+}
+
+// A step whose allocation fails (a value too large for memory) is one failed step: the
+// handler hears error 7 and decides, and the routine goes on after an Ignore.
+TEST(RunSteps, AnAllocationFailureIsErrorSevenForTheHandler) {
+  std::string ran;
+  int number = 0;
+  const std::vector<Step> steps = {
+      Do([&] { ran += '0'; }),
+      Do([&] {
+        ran += '1';
+        throw std::bad_alloc();
+      }),
+      Do([&] { ran += '2'; }),
+  };
+  EXPECT_EQ(RunSteps(steps, [&](const Error& e) { number = e.Number(); return 5; }), Outcome::Completed);
+  EXPECT_EQ(ran, "012");
+  EXPECT_EQ(number, err::kOutOfMemory);
 }
 
 TEST(RunSteps, OtherExceptionsPassThrough) {

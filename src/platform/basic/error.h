@@ -41,6 +41,7 @@ class Error : public std::runtime_error {
 namespace err {
 constexpr int32_t kInvalidCall = 5;          // invalid procedure call or argument
 constexpr int32_t kOverflow = 6;
+constexpr int32_t kOutOfMemory = 7;
 constexpr int32_t kTypeMismatch = 13;
 constexpr int32_t kInvalidUseOfNull = 94;
 constexpr int32_t kNoCurrentRecord = 3021;

@@ -6,12 +6,16 @@
 //   5 (Ignore) the run goes on with the step after the failed one;
 //   any other  the routine is left (RunSteps returns Outcome::Left).
 // A step may also jump: return Goto(i) to continue at step i (for "go to the last step"),
-// or Return() to leave the routine normally. Errors other than vz::Error pass through.
+// or Return() to leave the routine normally. An allocation failure (std::bad_alloc) is
+// the runtime's error 7, "Out of memory", and goes to the handler like any other; other
+// exceptions pass through.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "platform/basic/error.h"
@@ -74,10 +78,18 @@ Outcome RunStepLoop(std::size_t count, Call&& call, const ErrorHandler& handler)
   std::size_t i = 0;
   while (i < count) {
     StepResult r = StepResult::Next();
+    std::optional<Error> failure;
     try {
       r = call(i);
     } catch (const Error& e) {
-      const int answer = handler(e);
+      failure = e;
+    } catch (const std::bad_alloc&) {
+      // Memory ran out inside the step (what it held is freed by now): one of the
+      // runtime's errors, so the routine's handler decides as for any other.
+      failure = Error(err::kOutOfMemory, "Out of memory", "velk2zot");
+    }
+    if (failure) {
+      const int answer = handler(*failure);
       if (answer == 4) continue;  // rerun the same step
       if (answer == 5) {
         ++i;
