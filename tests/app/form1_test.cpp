@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/form1.h"
+#include "data/shared_source.h"
 #include "platform/basic/stop_request.h"
 #include "startup/inicia_sistema.h"
 #include "support/velk_fixture.h"
@@ -209,6 +210,38 @@ TEST(Form1, AStoppedRunTellsTheRowsLeftAsNotTried) {
     EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_proveedores"), "0");
     EXPECT_TRUE(Texts(f.Ui()).empty());  // no "finalizado"
   }
+}
+
+// A client whose Observaciones is over the value limit: the view and the rows around it
+// read as usual, that client's transfer fails with the reason, and the run goes on.
+TEST(Form1, AValueOverTheLimitFailsItsRowAndTheRunGoesOn) {
+  VelkFixture f;
+  f.AddCliente("000001", "Uno");
+  f.AddCliente("000002", "Dos", "Observaciones", "'" + std::string(5000, 'o') + "'");
+  f.AddCliente("000003", "Tres");
+  f.AddProveedor("000010", "Prov Uno");
+  SetCommandLineText(f.Parametros());
+  SharedSource().gCnn.MaxValueBytes = 4096;
+  Form1 form;
+  form.Form_Load();
+  struct Failures : Seen {
+    std::vector<std::string> messages;
+    void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) override {
+      Seen::OnRow(tabla, codigo, r);
+      if (r.outcome == TransferOutcome::Failed) messages.push_back(codigo + ": " + r.mensaje);
+    }
+  } seen;
+  form.SetObserver(&seen);
+  f.Ui().ClearCalls();
+  form.Command1_Click();
+  EXPECT_EQ(seen.rows, std::vector<std::string>({"clientes 000001 nuevo", "clientes 000002 otro", "clientes 000003 nuevo",
+                                                 "proveedores 000010 nuevo"}));
+  ASSERT_EQ(seen.messages.size(), 1u);
+  EXPECT_NE(seen.messages[0].find("000002: Error -2147217833"), std::string::npos) << seen.messages[0];
+  EXPECT_NE(seen.messages[0].find("\"Observaciones\" supera el l\xC3\xADmite de 4 KB"), std::string::npos)
+      << seen.messages[0];
+  EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "2");
+  EXPECT_EQ(Texts(f.Ui()).back(), "finalizado");
 }
 
 }  // namespace

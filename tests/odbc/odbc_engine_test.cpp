@@ -5,7 +5,14 @@
 // suite (tests/ado), which runs on these two as well; here is what is particular to ODBC.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <functional>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "platform/ado/connection.h"
 #include "platform/ado/odbc_engine.h"
@@ -261,6 +268,83 @@ TEST_P(OdbcEngineTest, OneActiveStatementDriversSpillTheOpenCursor) {
   std::vector<std::string> rest;
   while (cursor->Next(row)) rest.push_back(row[0].ToText());
   EXPECT_EQ(rest, (std::vector<std::string>{"C2", "C3"}));
+}
+
+// The heap in use, as the allocator counts it.
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+
+// A driver that allows one active statement (SQL Server without MARS): the queries that
+// come while a cursor streams run on a reading connection, so the cursor is not read into
+// memory: the heap stays flat however many rows are left. Session settings follow.
+TEST_P(OdbcEngineTest, OneActiveStatementDriversKeepReadsStreaming) {
+  constexpr int kRows = 600;
+  const std::string text(20000, 'x');  // 12 MB in all
+  conn_.Execute("CREATE TABLE notas (id integer PRIMARY KEY, texto varchar(30000))");
+  conn_.BeginTrans();
+  for (int i = 1; i <= kRows; ++i)
+    conn_.Execute("INSERT INTO notas (id, texto) VALUES (" + std::to_string(i) + ", '" + text + "')");
+  conn_.CommitTrans();
+  OdbcEngineOptions options;
+  options.maxActiveStatements = 1;
+  std::string catalog;
+  auto engine = OpenOdbcEngine(cs_, "", "", catalog, options);
+  if (GetParam().dialect == Dialect::PostgreSQL) engine->Execute("SET application_name = 'vz-lectura'", nullptr);
+  auto cursor = engine->Execute("SELECT id, texto FROM notas ORDER BY id", nullptr);
+  std::vector<Variant> row;
+  ASSERT_TRUE(cursor->Next(row));
+  const std::size_t before = HeapInUse();
+  int seen = 1;
+  std::size_t peak = before;
+  while (cursor->Next(row)) {
+    ++seen;
+    // The row read again by its key, as a transfer does, while the cursor streams.
+    auto again = engine->Execute("SELECT texto FROM notas WHERE id = " + row[0].ToText(), nullptr);
+    std::vector<Variant> one;
+    ASSERT_TRUE(again && again->Next(one));
+    EXPECT_EQ(one[0].AsString().size(), text.size());
+    peak = std::max(peak, HeapInUse());
+  }
+  EXPECT_EQ(seen, kRows);
+  EXPECT_LT(peak - before, std::size_t{4} << 20) << "the open cursor was read into memory";
+  if (GetParam().dialect == Dialect::PostgreSQL) {
+    auto outer = engine->Execute("SELECT id FROM notas ORDER BY id", nullptr);
+    ASSERT_TRUE(outer->Next(row));
+    auto setting = engine->Execute("SELECT current_setting('application_name')", nullptr);
+    ASSERT_TRUE(setting->Next(row));
+    EXPECT_EQ(row[0], Variant("vz-lectura"));
+  }
+}
+
+// Switching autocommit back on after a transaction fails: the end of the transaction says
+// so, and later statements are refused (nothing runs in a transaction nobody commits)
+// until switching it on works again.
+TEST_P(OdbcEngineTest, AFailedReturnToAutocommitRefusesLaterStatements) {
+  OdbcEngineOptions options;
+  options.failAutocommitRestores = 2;
+  std::string catalog;
+  auto engine = OpenOdbcEngine(cs_, "", "", catalog, options);
+  int64_t n = 0;
+  engine->BeginTrans();
+  engine->Execute("INSERT INTO ma_clientes (codigo) VALUES ('C1')", &n);
+  EXPECT_THROW(engine->CommitTrans(), Error);
+  EXPECT_EQ(fixture_.queryOne(cs_, "SELECT COUNT(*) FROM ma_clientes"), "1");  // committed all the same
+  try {
+    engine->Execute("INSERT INTO ma_clientes (codigo) VALUES ('C2')", &n);
+    ADD_FAILURE() << "a statement ran without autocommit";
+  } catch (const Error& e) {
+    EXPECT_NE(e.Description().find("autocommit"), std::string::npos) << e.Description();
+  }
+  engine->Execute("INSERT INTO ma_clientes (codigo) VALUES ('C3')", &n);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(fixture_.queryOne(cs_, "SELECT COUNT(*) FROM ma_clientes"), "2");
+  EXPECT_EQ(fixture_.queryOne(cs_, "SELECT COUNT(*) FROM ma_clientes WHERE codigo = 'C3'"), "1");
 }
 
 TEST_P(OdbcEngineTest, CommandTimeoutEndsAWaitForALock) {

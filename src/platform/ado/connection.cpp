@@ -110,6 +110,7 @@ void Connection::Open(const std::string& connectionString, const std::string& us
       }
     }
     engine->SetCommandTimeout(commandTimeout_);
+    engine->SetMaxValueBytes(MaxValueBytes);
     engine_ = std::move(engine);
     rewritten_.clear();
     catalog_ = catalog;
@@ -125,6 +126,7 @@ void Connection::OpenWithEngine(const std::string& connectionString, std::shared
   errors_.Clear();
   if (engine_) throw Error(3705, "Operation is not allowed when the object is open.", kSource);
   engine->SetCommandTimeout(commandTimeout_);
+  engine->SetMaxValueBytes(MaxValueBytes);
   engine_ = std::move(engine);
   rewritten_.clear();
   catalog_ = catalog;

@@ -28,6 +28,7 @@
 
 #include "platform/ado/engine.h"
 #include "platform/ado/errors.h"
+#include "platform/ado/value_limits.h"
 #include "platform/basic/variant.h"
 
 namespace vz::ado {
@@ -58,6 +59,8 @@ class Connection {
   int CursorLocation = 2;       // 2 server-side, 3 client-side (no effect on our engines)
   int Mode = mode::kUnknown;    // mode::kRead: read only (takes effect at Open)
   int IsolationLevel = 4096;    // accepted; the SQLite engine always serialises
+  // The largest text or binary value read or written (value_limits.h); takes effect at Open.
+  int64_t MaxValueBytes = kDefaultMaxValueBytes;
   std::string DefaultDatabase;  // accepted; selects nothing on SQLite
 
   int CommandTimeout() const { return commandTimeout_; }

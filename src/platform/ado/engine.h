@@ -7,7 +7,9 @@
 //
 // A Cursor streams the rows of one statement forward; Next() fills `row` with one Variant
 // per column and returns false past the last row. Dropping a cursor finishes its
-// statement. Cursors must not outlive their engine.
+// statement. Cursors must not outlive their engine. A value over the engine's value limit
+// (SetMaxValueBytes, value_limits.h) is not read: Next() leaves it Null and Refused()
+// names its column until the next call.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +23,22 @@
 
 namespace vz::ado {
 
+// A value of the current row that was not read (value_limits.h).
+struct RefusedValue {
+  int column = 0;
+  int64_t bytes = -1;  // its size, -1 when the engine stopped short of it
+};
+
 class Cursor {
  public:
   virtual ~Cursor() = default;
   virtual const std::vector<ColumnInfo>& Columns() const = 0;
   virtual bool Next(std::vector<Variant>& row) = 0;
+  // The values of the row last given by Next() that were too large to read.
+  virtual const std::vector<RefusedValue>& Refused() const {
+    static const std::vector<RefusedValue> kNone;
+    return kNone;
+  }
 };
 
 // A cursor over rows held in memory (schema rowsets, tests).
@@ -96,6 +109,10 @@ class Engine {
 
   // Seconds to wait for a statement (or a lock) before a timeout error; 0 waits forever.
   virtual void SetCommandTimeout(int seconds) = 0;
+
+  // The largest text or binary value, in bytes, the engine reads or writes
+  // (value_limits.h). Engines that cannot bound what they read ignore it.
+  virtual void SetMaxValueBytes(int64_t bytes) { (void)bytes; }
 
   // Schema rowsets. Tables: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE.
   // Columns: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION,

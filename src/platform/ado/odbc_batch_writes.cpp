@@ -209,6 +209,9 @@ std::unique_ptr<Cursor> OdbcEngine::ExecuteParams(const std::string& sql, const 
                                                   int64_t* affected) {
   if (affected) *affected = 0;
   warnings_.clear();
+  RequireAutocommit();
+  const SQLHDBC connection = ConnectionFor(sql);
+  if (connection != dbc_) return RunBound(sql, params, affected, connection);
   Quiesce();
   return RunBound(sql, params, affected);
 }
@@ -259,6 +262,7 @@ bool OdbcEngine::RunArray(const std::string& sql, const std::vector<std::vector<
 void OdbcEngine::InsertRows(const BatchWrite& write) {
   if (write.rows.empty()) return;
   warnings_.clear();
+  RequireAutocommit();
   Quiesce();
   for (const std::vector<Variant>& values : write.rows) CheckFits(AsRowWrite(write, values));
   const TableName t = Resolve(write.table);
@@ -274,6 +278,7 @@ void OdbcEngine::InsertRows(const BatchWrite& write) {
 std::vector<int64_t> OdbcEngine::UpdateRows(const BatchWrite& write) {
   if (write.rows.empty()) return {};
   warnings_.clear();
+  RequireAutocommit();
   Quiesce();
   for (const std::vector<Variant>& values : write.rows) CheckFits(AsRowWrite(write, values));
   const TableName t = Resolve(write.table);

@@ -6,8 +6,13 @@
 
 namespace vz::ado::odbc {
 
-OdbcCursor::OdbcCursor(OdbcEngine* engine, StmtHandle stmt, std::vector<ColumnInfo> columns, std::vector<ColumnPlan> plans)
-    : engine_(engine), stmt_(std::move(stmt)), columns_(std::move(columns)), plans_(std::move(plans)) {}
+OdbcCursor::OdbcCursor(OdbcEngine* engine, SQLHDBC connection, StmtHandle stmt, std::vector<ColumnInfo> columns,
+                       std::vector<ColumnPlan> plans)
+    : engine_(engine),
+      connection_(connection),
+      stmt_(std::move(stmt)),
+      columns_(std::move(columns)),
+      plans_(std::move(plans)) {}
 
 OdbcCursor::~OdbcCursor() {
   if (engine_) engine_->Forget(this);
@@ -25,13 +30,17 @@ void OdbcCursor::Finish() {
 void OdbcCursor::Abandon() {
   Finish();
   spilled_.clear();
+  spilledRefused_.clear();
   engine_ = nullptr;
 }
 
 void OdbcCursor::Spill() {
   if (!stmt_) return;
   std::vector<Variant> row;
-  while (!done_ && FetchInto(row)) spilled_.push_back(row);
+  while (!done_ && FetchInto(row)) {
+    spilled_.push_back(row);
+    spilledRefused_.push_back(refused_);
+  }
   Finish();
 }
 
@@ -39,8 +48,11 @@ bool OdbcCursor::Next(std::vector<Variant>& row) {
   if (!spilled_.empty()) {
     row = std::move(spilled_.front());
     spilled_.pop_front();
+    refused_ = std::move(spilledRefused_.front());
+    spilledRefused_.pop_front();
     return true;
   }
+  refused_.clear();
   if (done_ || !stmt_) return false;
   return FetchInto(row);
 }
@@ -57,8 +69,13 @@ bool OdbcCursor::FetchInto(std::vector<Variant>& row) {
   const std::function<void(SQLRETURN)> check = [&](SQLRETURN r) {
     if (!SQL_SUCCEEDED(r)) engine_->Raise(SQL_HANDLE_STMT, st);
   };
-  for (std::size_t i = 0; i < columns_.size(); ++i)
-    ReadValue(st, static_cast<SQLUSMALLINT>(i + 1), plans_[i], columns_[i].type, row[i], check);
+  refused_.clear();
+  const int64_t limit = engine_->MaxValueBytes();
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    int64_t bytes = -1;
+    if (!ReadValue(st, static_cast<SQLUSMALLINT>(i + 1), plans_[i], columns_[i].type, row[i], check, limit, bytes))
+      refused_.push_back(RefusedValue{static_cast<int>(i), bytes});
+  }
   return true;
 }
 

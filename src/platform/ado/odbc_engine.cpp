@@ -18,8 +18,12 @@
 namespace vz::ado {
 namespace odbc {
 
-OdbcEngine::OdbcEngine(std::shared_ptr<EnvHandle> env, SQLHDBC dbc, std::string password, int maxActive)
-    : env_(std::move(env)), dbc_(dbc), password_(std::move(password)) {
+SQLHDBC Connect(const std::shared_ptr<EnvHandle>& env, const OdbcPlan& plan);
+
+OdbcEngine::OdbcEngine(std::shared_ptr<EnvHandle> env, SQLHDBC dbc, OdbcPlan plan, int maxActive,
+                       int failAutocommitRestores)
+    : env_(std::move(env)), dbc_(dbc), plan_(std::move(plan)), password_(plan_.password) {
+  failAutocommitRestores_ = failAutocommitRestores;
   dbmsName_ = InfoText(SQL_DBMS_NAME);
   const std::string lower = Lower(dbmsName_);
   if (lower.find("sqlite") != std::string::npos) {
@@ -57,13 +61,21 @@ OdbcEngine::~OdbcEngine() {
     SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
     SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
   }
+  for (const Reader& r : readers_) {
+    SQLDisconnect(r.dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, r.dbc);
+  }
   SQLDisconnect(dbc_);
   SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+  std::fill(plan_.odbcString.begin(), plan_.odbcString.end(), '\0');
 }
 
 std::unique_ptr<Cursor> OdbcEngine::Execute(const std::string& sql, int64_t* affected) {
   if (affected) *affected = 0;
   warnings_.clear();
+  RequireAutocommit();
+  const SQLHDBC connection = ConnectionFor(sql);
+  if (connection != dbc_) return RunOne(sql, affected, connection);
   Quiesce();
   if (!batches_) {
     std::vector<std::string> pieces = SplitStatements(sql, dialect_);
@@ -86,11 +98,38 @@ std::unique_ptr<Cursor> OdbcEngine::Execute(const std::string& sql, int64_t* aff
       return last;
     }
   }
-  return RunOne(sql, affected);
+  std::unique_ptr<Cursor> cursor = RunOne(sql, affected);
+  if (maxActive_ == 1 && IsSessionSetting(sql)) settings_.push_back(sql);
+  return cursor;
+}
+
+bool OdbcEngine::Streaming(SQLHDBC connection) const {
+  for (const OdbcCursor* c : cursors_)
+    if (c->Connection() == connection && c->Active()) return true;
+  return false;
+}
+
+SQLHDBC OdbcEngine::ConnectionFor(const std::string& sql) {
+  if (maxActive_ != 1 || inTransaction_ || !Streaming(dbc_) || !IsQuery(sql)) return dbc_;
+  Reader* reader = nullptr;
+  for (Reader& r : readers_)
+    if (!Streaming(r.dbc)) {
+      reader = &r;
+      break;
+    }
+  if (!reader) {
+    if (readers_.size() >= kMaxReaders) return dbc_;  // the open cursors spill instead
+    readers_.push_back(Reader{Connect(env_, plan_), 0});
+    reader = &readers_.back();
+  }
+  for (; reader->settingsRun < settings_.size(); ++reader->settingsRun)
+    RunOne(settings_[reader->settingsRun], nullptr, reader->dbc);
+  return reader->dbc;
 }
 
 void OdbcEngine::BeginTrans() {
   if (inTransaction_) throw MakePlainError(err::kUnspecified, "25000", "Only one transaction can be active on this session.");
+  RequireAutocommit();
   Quiesce();
   Check(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
         SQL_HANDLE_DBC, dbc_);
@@ -148,12 +187,14 @@ bool OdbcEngine::IsLockWait(SQLSMALLINT type, SQLHANDLE h) {
 void OdbcEngine::Quiesce() {
   if (maxActive_ != 1) return;
   std::vector<OdbcCursor*> open = cursors_;
-  for (OdbcCursor* c : open) c->Spill();
+  for (OdbcCursor* c : open)
+    if (c->Connection() == dbc_) c->Spill();
 }
 
-StmtHandle OdbcEngine::NewStatement() {
+StmtHandle OdbcEngine::NewStatement(SQLHDBC connection) {
+  if (!connection) connection = dbc_;
   SQLHSTMT st = SQL_NULL_HSTMT;
-  Check(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st), SQL_HANDLE_DBC, dbc_);
+  Check(SQLAllocHandle(SQL_HANDLE_STMT, connection, &st), SQL_HANDLE_DBC, connection);
   StmtHandle h(st);
   if (commandTimeout_ >= 0)
     SQLSetStmtAttrW(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(commandTimeout_)), 0);
@@ -165,11 +206,27 @@ void OdbcEngine::EndTransaction(SQLSMALLINT how) {
   Quiesce();
   Check(WhileLocked(SQL_HANDLE_DBC, dbc_, [&] { return SQLEndTran(SQL_HANDLE_DBC, dbc_, how); }), SQL_HANDLE_DBC, dbc_);
   inTransaction_ = false;
-  Check(SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
-        SQL_HANDLE_DBC, dbc_);
+  RestoreAutocommit();
 }
 
-std::unique_ptr<Cursor> OdbcEngine::Collect(StmtHandle st, SQLRETURN rc, int64_t* affected) {
+void OdbcEngine::RestoreAutocommit() {
+  SQLRETURN rc = SQL_ERROR;
+  if (failAutocommitRestores_ > 0) {
+    --failAutocommitRestores_;
+  } else {
+    rc = SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  }
+  autocommitLost_ = !SQL_SUCCEEDED(rc);
+  if (!autocommitLost_) return;
+  // Statements would now run in a transaction that nobody commits: refuse them instead.
+  std::string why;
+  for (const DiagRecord& r : ReadDiag(SQL_HANDLE_DBC, dbc_)) why += " " + r.message;
+  throw MakePlainError(err::kUnspecified, "HY000",
+                       "The connection could not return to autocommit mode after a transaction; nothing more runs "
+                       "on it until it does." + Scrub(why, password_));
+}
+
+std::unique_ptr<Cursor> OdbcEngine::Collect(StmtHandle st, SQLRETURN rc, int64_t* affected, SQLHDBC connection) {
   int64_t total = 0;
   for (;;) {
     if (rc == SQL_NO_DATA) {
@@ -179,7 +236,7 @@ std::unique_ptr<Cursor> OdbcEngine::Collect(StmtHandle st, SQLRETURN rc, int64_t
       Check(SQLNumResultCols(st.get(), &ncols), SQL_HANDLE_STMT, st.get());
       if (ncols > 0) {
         if (affected) *affected = total;
-        return MakeCursor(std::move(st), ncols);
+        return MakeCursor(std::move(st), ncols, connection);
       }
       SQLLEN count = -1;
       if (SQL_SUCCEEDED(SQLRowCount(st.get(), &count)) && count > 0) total += count;
@@ -197,24 +254,25 @@ std::unique_ptr<Cursor> OdbcEngine::Collect(StmtHandle st, SQLRETURN rc, int64_t
   return nullptr;
 }
 
-std::unique_ptr<Cursor> OdbcEngine::RunOne(const std::string& sql, int64_t* affected) {
+std::unique_ptr<Cursor> OdbcEngine::RunOne(const std::string& sql, int64_t* affected, SQLHDBC connection) {
   if (affected) *affected = 0;
+  if (!connection) connection = dbc_;
   if (dialect_ == Dialect::SQLite && BeyondUcs2(sql)) {
     // The driver manager hands an ANSI driver the text through a UCS-2 conversion, which
     // garbles the whole statement at a character beyond U+FFFF; as parameters, such
     // literals reach the driver intact.
     std::string shape;
     std::vector<Variant> params;
-    if (LiftLiterals(sql, shape, params)) return RunBound(shape, params, affected);
+    if (LiftLiterals(sql, shape, params)) return RunBound(shape, params, affected, connection);
   }
-  StmtHandle st = NewStatement();
+  StmtHandle st = NewStatement(connection);
   WString w = Widen(sql);
   const SQLRETURN rc = WhileLocked(SQL_HANDLE_STMT, st.get(), [&] {
     return SQLExecDirectW(st.get(), w.data(), static_cast<SQLINTEGER>(w.size()));
   });
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) Raise(SQL_HANDLE_STMT, st.get());
   NoteWarnings(rc, SQL_HANDLE_STMT, st.get());
-  return Collect(std::move(st), rc, affected);
+  return Collect(std::move(st), rc, affected, connection);
 }
 
 std::string OdbcEngine::ColumnText(SQLHSTMT st, SQLUSMALLINT col, SQLUSMALLINT field) {
@@ -224,7 +282,7 @@ std::string OdbcEngine::ColumnText(SQLHSTMT st, SQLUSMALLINT col, SQLUSMALLINT f
   return NarrowZ(buf);
 }
 
-std::unique_ptr<Cursor> OdbcEngine::MakeCursor(StmtHandle st, SQLSMALLINT ncols) {
+std::unique_ptr<Cursor> OdbcEngine::MakeCursor(StmtHandle st, SQLSMALLINT ncols, SQLHDBC connection) {
   std::vector<ColumnInfo> columns(static_cast<std::size_t>(ncols));
   std::vector<ColumnPlan> plans(static_cast<std::size_t>(ncols));
   for (SQLSMALLINT i = 0; i < ncols; ++i) {
@@ -247,7 +305,7 @@ std::unique_ptr<Cursor> OdbcEngine::MakeCursor(StmtHandle st, SQLSMALLINT ncols)
       if (c.baseColumn.empty()) c.baseColumn = c.name;
     }
   }
-  auto cursor = std::make_unique<OdbcCursor>(this, std::move(st), std::move(columns), std::move(plans));
+  auto cursor = std::make_unique<OdbcCursor>(this, connection, std::move(st), std::move(columns), std::move(plans));
   cursors_.push_back(cursor.get());
   return cursor;
 }
@@ -309,7 +367,7 @@ std::shared_ptr<Engine> OpenOdbcEngine(const std::string& connectionString, cons
     return std::string(v ? v : "");
   });
   SQLHDBC dbc = Connect(env, plan);
-  auto engine = std::make_shared<OdbcEngine>(env, dbc, plan.password, options.maxActiveStatements);
+  auto engine = std::make_shared<OdbcEngine>(env, dbc, plan, options.maxActiveStatements, options.failAutocommitRestores);
   catalog = plan.catalog;
   if (catalog.empty()) {
     SQLWCHAR buf[512] = {0};

@@ -19,6 +19,9 @@
 // Values: integers, doubles, Booleans (bit, bool), currency (money and decimals of scale
 // 4), other decimals as doubles, dates (date, time, timestamp) as vz::Date, text as UTF-8,
 // binary as raw bytes in a text.
+// Transactions switch autocommit off and back on. When switching it back on fails, the
+// end of the transaction raises, and every later statement raises too until switching it
+// on succeeds (tried again first): no statement runs in a transaction nobody commits.
 // Warnings: the messages of a statement that succeeded with information (SQL Server's
 // informational messages, PostgreSQL's warnings) are handed to the Connection as warnings
 // (number 0, the driver's SQLSTATE and native code).
@@ -36,9 +39,12 @@
 
 namespace vz::ado {
 
-// Tuning for tests: -1 asks the driver how many statements may be active at once.
+// Tuning for tests: -1 asks the driver how many statements may be active at once;
+// `failAutocommitRestores` makes that many returns to autocommit after a transaction fail
+// as a driver's would.
 struct OdbcEngineOptions {
   int maxActiveStatements = -1;
+  int failAutocommitRestores = 0;
 };
 
 std::shared_ptr<Engine> OpenOdbcEngine(const std::string& connectionString, const std::string& user,

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ado/engine.h"
+#include "platform/ado/odbc_connection_string.h"
 #include "platform/ado/odbc_cursor.h"
 #include "platform/ado/odbc_diagnostics.h"
 #include "platform/ado/odbc_handles.h"
@@ -31,7 +32,8 @@ struct TableName {
 
 class OdbcEngine : public Engine {
  public:
-  OdbcEngine(std::shared_ptr<EnvHandle> env, SQLHDBC dbc, std::string password, int maxActive);
+  // `plan` opened `dbc`; reading connections are opened with it too.
+  OdbcEngine(std::shared_ptr<EnvHandle> env, SQLHDBC dbc, OdbcPlan plan, int maxActive, int failAutocommitRestores = 0);
   ~OdbcEngine() override;
 
   Dialect SqlDialect() const override { return dialect_; }
@@ -45,6 +47,8 @@ class OdbcEngine : public Engine {
   bool InTransaction() const override { return inTransaction_; }
 
   void SetCommandTimeout(int seconds) override { commandTimeout_ = seconds < 0 ? 0 : seconds; }
+  void SetMaxValueBytes(int64_t bytes) override { maxValueBytes_ = bytes; }
+  int64_t MaxValueBytes() const { return maxValueBytes_; }
 
   std::unique_ptr<Cursor> Tables() override;
   std::unique_ptr<Cursor> Columns(const std::string& catalog, const std::string& schema, const std::string& table,
@@ -86,12 +90,10 @@ class OdbcEngine : public Engine {
   // (SQL Server's informational messages keep their message number as native code).
   void NoteWarnings(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h);
 
-  // SQL Server refuses a text longer than its column and a number out of its column's
-  // range; SQLite would store either. Writes of updatable recordsets get the refusal there
-  // too, as with the embedded engine; the other databases refuse on their own.
+  // A text longer than its column, a number out of its column's range or a value over the
+  // value limit is refused before the write, on every database (value_limits.h): SQL
+  // Server would refuse it too, SQLite would store it.
   void CheckFits(const RowWrite& row);
-
-  [[noreturn]] static void RaiseOverflow(const char* sqlState, std::string description);
 
   // The SQLite driver is told to give up on a lock at once (its own wait is fixed at
   // connection time); the engine waits for the lock here, up to the command timeout,
@@ -110,25 +112,49 @@ class OdbcEngine : public Engine {
   // Whether the handle's first diagnostic is SQLite's busy or locked.
   static bool IsLockWait(SQLSMALLINT type, SQLHANDLE h);
 
-  // Frees the connection for another statement: cursors still reading spill their rows
-  // when the driver allows only one active statement.
+  // Frees the engine's own connection for another statement: cursors still reading there
+  // spill their rows when the driver allows only one active statement.
   void Quiesce();
 
-  StmtHandle NewStatement();
+  // Reading connections. A driver that allows one active statement per connection (SQL
+  // Server without MARS) cannot run a statement while a cursor still streams on the same
+  // connection. A query (IsQuery) that comes then, outside a transaction, runs on a
+  // reading connection of the engine (opened with the same plan when none is free, at
+  // most kMaxReaders), so the streaming cursor keeps streaming: memory stays flat. Other
+  // statements, and every statement of a transaction, run on the engine's own connection,
+  // whose open cursors spill first. The session settings run on the engine's connection
+  // (SET statements) are run on a reading connection before it reads.
+  static constexpr std::size_t kMaxReaders = 4;
+  struct Reader {
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    std::size_t settingsRun = 0;
+  };
+  // The connection `sql` runs on: dbc_, or a reading connection brought up to date.
+  SQLHDBC ConnectionFor(const std::string& sql);
+  bool Streaming(SQLHDBC connection) const;
+
+  StmtHandle NewStatement(SQLHDBC connection = SQL_NULL_HDBC);
 
   void EndTransaction(SQLSMALLINT how);
+  // Switches autocommit back on; raises, and keeps the engine refusing statements
+  // (RequireAutocommit), while that fails.
+  void RestoreAutocommit();
+  void RequireAutocommit() {
+    if (autocommitLost_) RestoreAutocommit();
+  }
 
   // After a statement ran: sums the row counts of its results up to the first that has
   // rows, which becomes the cursor.
-  std::unique_ptr<Cursor> Collect(StmtHandle st, SQLRETURN rc, int64_t* affected);
+  std::unique_ptr<Cursor> Collect(StmtHandle st, SQLRETURN rc, int64_t* affected, SQLHDBC connection);
 
-  std::unique_ptr<Cursor> RunOne(const std::string& sql, int64_t* affected);
+  std::unique_ptr<Cursor> RunOne(const std::string& sql, int64_t* affected, SQLHDBC connection = SQL_NULL_HDBC);
 
-  std::unique_ptr<Cursor> RunBound(const std::string& sql, const std::vector<Variant>& params, int64_t* affected);
+  std::unique_ptr<Cursor> RunBound(const std::string& sql, const std::vector<Variant>& params, int64_t* affected,
+                                   SQLHDBC connection = SQL_NULL_HDBC);
 
   std::string ColumnText(SQLHSTMT st, SQLUSMALLINT col, SQLUSMALLINT field);
 
-  std::unique_ptr<Cursor> MakeCursor(StmtHandle st, SQLSMALLINT ncols);
+  std::unique_ptr<Cursor> MakeCursor(StmtHandle st, SQLSMALLINT ncols, SQLHDBC connection);
 
   // Rows of a catalog function, every column as text (absent when NULL).
   template <typename Call>
@@ -152,14 +178,20 @@ class OdbcEngine : public Engine {
 
   std::shared_ptr<EnvHandle> env_;
   SQLHDBC dbc_;
+  OdbcPlan plan_;
   std::string password_;
+  std::vector<Reader> readers_;
+  std::vector<std::string> settings_;
   std::string dbmsName_;
   Dialect dialect_ = Dialect::Other;
   int maxActive_ = 0;
   bool batches_ = false;
   std::string quote_ = "\"";
   int commandTimeout_ = 30;
+  int64_t maxValueBytes_ = 0;
   bool inTransaction_ = false;
+  bool autocommitLost_ = false;
+  int failAutocommitRestores_ = 0;
   std::vector<OdbcCursor*> cursors_;
   std::vector<ErrorInfo> warnings_;
   std::unordered_map<std::string, std::vector<std::string>> pkCache_;

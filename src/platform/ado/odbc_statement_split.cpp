@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstdint>
 
 #include "platform/basic/text.h"
 
@@ -86,6 +87,61 @@ std::vector<std::string> SplitStatements(const std::string& sql, Dialect dialect
   }
   flush();
   return pieces;
+}
+
+namespace {
+
+// The words of `sql` outside quotes and comments, upper-cased, up to `limit` of them.
+std::vector<std::string> Words(const std::string& sql, std::size_t limit) {
+  std::vector<std::string> out;
+  std::string word;
+  auto flush = [&] {
+    if (!word.empty()) out.push_back(text::UCase(word));
+    word.clear();
+  };
+  for (std::size_t i = 0; i < sql.size() && out.size() < limit; ++i) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"' || c == '[' || c == '`') {
+      flush();
+      const char close = c == '[' ? ']' : c;
+      for (++i; i < sql.size() && sql[i] != close; ++i) {
+      }
+      continue;
+    }
+    if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      flush();
+      while (i < sql.size() && sql[i] != '\n') ++i;
+      continue;
+    }
+    if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      flush();
+      const std::size_t end = sql.find("*/", i + 2);
+      i = end == std::string::npos ? sql.size() : end + 1;
+      continue;
+    }
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+      word += c;
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return out;
+}
+
+}  // namespace
+
+bool IsQuery(const std::string& sql) {
+  const std::vector<std::string> words = Words(sql, SIZE_MAX);
+  if (words.empty() || (words.front() != "SELECT" && words.front() != "WITH")) return false;
+  for (const std::string& w : words)
+    if (w == "INTO" || w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE") return false;
+  return true;
+}
+
+bool IsSessionSetting(const std::string& sql) {
+  const std::vector<std::string> words = Words(sql, 1);
+  return !words.empty() && words.front() == "SET";
 }
 
 bool BeyondUcs2(const std::string& s) {

@@ -134,33 +134,92 @@ Variant DateFromParts(int y, int mo, int d, int h, int mi, int s) {
   }
 }
 
-void ReadValue(SQLHSTMT st, SQLUSMALLINT col, const ColumnPlan& plan, int adoType, Variant& v,
-               const std::function<void(SQLRETURN)>& check) {
+namespace {
+
+// Appends UTF-16 code units as UTF-8. A high surrogate that ends a piece waits in
+// `pending` for the piece after it; a lone surrogate becomes U+FFFD.
+void AppendUtf8(const SQLWCHAR* p, std::size_t n, char32_t& pending, std::string& out) {
+  auto put = [&out](char32_t c) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const char32_t u = p[i];
+    if (pending) {
+      if (u >= 0xDC00 && u < 0xE000) {
+        put(0x10000 + ((pending - 0xD800) << 10) + (u - 0xDC00));
+        pending = 0;
+        continue;
+      }
+      put(0xFFFD);
+      pending = 0;
+    }
+    if (u >= 0xD800 && u < 0xDC00) {
+      pending = u;
+    } else if (u >= 0xDC00 && u < 0xE000) {
+      put(0xFFFD);
+    } else {
+      put(u);
+    }
+  }
+}
+
+}  // namespace
+
+bool ReadValue(SQLHSTMT st, SQLUSMALLINT col, const ColumnPlan& plan, int adoType, Variant& v,
+               const std::function<void(SQLRETURN)>& check, int64_t maxBytes, int64_t& refusedBytes) {
   SQLLEN ind = 0;
+  bool refused = false;
+  // True for a value; false for NULL, or with `refused` set when over the limit.
   auto readChars = [&](SQLSMALLINT ctype, std::string& out) -> bool {
-    // Returns false for NULL. Long values come in pieces.
     out.clear();
-    WString wide;
-    std::string bytes;
-    for (;;) {
+    char32_t pending = 0;
+    const bool wide = ctype == SQL_C_WCHAR;
+    for (bool first = true;; first = false) {
       SQLWCHAR buf[2048];
       SQLLEN got = 0;
       const SQLRETURN r = SQLGetData(st, col, ctype, buf, sizeof buf, &got);
       if (r == SQL_NO_DATA) break;
       check(r);
       if (got == SQL_NULL_DATA) return false;
-      const std::size_t unit = ctype == SQL_C_WCHAR ? sizeof(SQLWCHAR) : 1;
-      const std::size_t room = ctype == SQL_C_WCHAR ? std::size(buf) - 1 : sizeof buf;
+      const std::size_t unit = wide ? sizeof(SQLWCHAR) : 1;
+      // Each UTF-16 unit makes at least one UTF-8 byte: a size told up front can refuse at once.
+      if (first && maxBytes > 0 && got != SQL_NO_TOTAL && static_cast<int64_t>(got) / static_cast<int64_t>(unit) > maxBytes) {
+        refused = true;
+        refusedBytes = wide ? -1 : static_cast<int64_t>(got);
+        out.clear();
+        return false;
+      }
+      const std::size_t room = wide ? std::size(buf) - 1 : sizeof buf;
       const bool whole = r == SQL_SUCCESS || (got != SQL_NO_TOTAL && static_cast<std::size_t>(got) / unit <= room);
       const std::size_t n = whole ? static_cast<std::size_t>(got) / unit : room;
-      if (ctype == SQL_C_WCHAR) {
-        wide.append(buf, n);
+      if (wide) {
+        AppendUtf8(buf, n, pending, out);
       } else {
-        bytes.append(reinterpret_cast<const char*>(buf), n);
+        out.append(reinterpret_cast<const char*>(buf), n);
+      }
+      if (maxBytes > 0 && static_cast<int64_t>(out.size()) > maxBytes) {
+        refused = true;
+        refusedBytes = -1;
+        out = std::string();
+        return false;
       }
       if (whole) break;
     }
-    out = ctype == SQL_C_WCHAR ? Narrow(wide.data(), wide.size()) : bytes;
+    if (pending) out += "\xEF\xBF\xBD";  // a lone high surrogate at the end
     return true;
   };
   switch (plan.kind) {
@@ -238,6 +297,8 @@ void ReadValue(SQLHSTMT st, SQLUSMALLINT col, const ColumnPlan& plan, int adoTyp
       break;
     }
   }
+  if (refused) v = Variant::Null();
+  return !refused;
 }
 
 SQLRETURN BindParameter(SQLHSTMT st, SQLUSMALLINT n, const Variant& v, Dialect dialect, ParamBuffers& b) {

@@ -39,9 +39,11 @@ Variant BoolFromText(const std::string& raw);
 Variant DateFromParts(int y, int mo, int d, int h, int mi, int s);
 
 // Reads column `col` of the current row of `st` into `v`. `check` raises for a failed
-// driver call.
-void ReadValue(SQLHSTMT st, SQLUSMALLINT col, const ColumnPlan& plan, int adoType, Variant& v,
-               const std::function<void(SQLRETURN)>& check);
+// driver call. Text comes in pieces, each turned into UTF-8 as it arrives. A text or
+// binary value over `maxBytes` (when > 0) is not read past the limit: `v` becomes Null,
+// `refusedBytes` its size when the driver told it (else -1), and the result is false.
+bool ReadValue(SQLHSTMT st, SQLUSMALLINT col, const ColumnPlan& plan, int adoType, Variant& v,
+               const std::function<void(SQLRETURN)>& check, int64_t maxBytes, int64_t& refusedBytes);
 
 // Parameter buffers live until the statement has run.
 struct ParamBuffers {

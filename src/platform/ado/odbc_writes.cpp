@@ -7,6 +7,7 @@
 
 #include "platform/ado/odbc_engine_impl.h"
 #include "platform/ado/odbc_values.h"
+#include "platform/ado/value_limits.h"
 #include "platform/basic/error.h"
 #include "platform/basic/text.h"
 
@@ -14,6 +15,7 @@ namespace vz::ado::odbc {
 
 std::vector<Variant> OdbcEngine::InsertRow(RowWrite row) {
   warnings_.clear();
+  RequireAutocommit();
   Quiesce();
   CheckFits(row);
   const TableName t = Resolve(row.table);
@@ -82,6 +84,7 @@ std::vector<Variant> OdbcEngine::InsertRow(RowWrite row) {
 int64_t OdbcEngine::UpdateRow(RowWrite row) {
   warnings_.clear();
   if (row.setColumns.empty()) return 1;
+  RequireAutocommit();
   Quiesce();
   CheckFits(row);
   const TableName t = Resolve(row.table);
@@ -136,7 +139,6 @@ int64_t OdbcEngine::UpdateRow(RowWrite row) {
 }
 
 void OdbcEngine::CheckFits(const RowWrite& row) {
-  if (dialect_ != Dialect::SQLite) return;
   const std::string id = text::UCase(text::Trim(row.table));
   auto it = limits_.find(id);
   if (it == limits_.end()) {
@@ -146,38 +148,32 @@ void OdbcEngine::CheckFits(const RowWrite& row) {
     while (columns->Next(r))
       limits[text::UCase(r[3].ToText())] = {r[8].ToLong(), r[9].IsNull() ? 0 : static_cast<int64_t>(r[9].ToDouble())};
     if (limits.empty()) return;  // no such table: the write itself will say so
+    if (dialect_ == Dialect::PostgreSQL) {
+      // The driver reports a varchar without a length with a size of its own: the
+      // server's catalog tells which texts are bounded, and by how much.
+      const TableName t = Resolve(row.table);
+      auto sizes = RunBound(
+          "SELECT column_name, character_maximum_length FROM information_schema.columns "
+          "WHERE table_schema = ? AND table_name = ?",
+          {Variant(t.schema), Variant(t.name)}, nullptr);
+      while (sizes && sizes->Next(r)) {
+        auto known = limits.find(text::UCase(r[0].ToText()));
+        if (known != limits.end()) known->second.second = r[1].IsNull() ? 0 : static_cast<int64_t>(r[1].ToDouble());
+      }
+    }
     it = limits_.emplace(id, std::move(limits)).first;
   }
   for (std::size_t i = 0; i < row.setColumns.size() && i < row.setValues.size(); ++i) {
     auto limit = it->second.find(text::UCase(row.setColumns[i]));
-    if (limit == it->second.end()) continue;
-    const auto [adoType, size] = limit->second;
-    const Variant& v = row.setValues[i];
-    const bool boundedText = adoType == type::kChar || adoType == type::kVarChar || adoType == type::kWChar ||
-                             adoType == type::kVarWChar;
-    if (v.Type() == VarType::String && boundedText && size > 0 && text::Len(v.AsString()) > size)
-      RaiseOverflow("22001", "String or binary data would be truncated. Column \"" + row.setColumns[i] + "\".");
-    if (!v.IsNumeric()) continue;
-    double lo = 0, hi = -1;
-    const char* name = "";
-    switch (adoType) {
-      case type::kTinyInt: lo = 0, hi = 255, name = "tinyint"; break;
-      case type::kSmallInt: lo = INT16_MIN, hi = INT16_MAX, name = "smallint"; break;
-      case type::kInteger: lo = INT32_MIN, hi = INT32_MAX, name = "int"; break;
-      default: break;
-    }
-    const double d = std::nearbyint(v.ToDouble());
-    if (hi >= lo && (d < lo || d > hi))
-      RaiseOverflow("22003", fmt::format("Arithmetic overflow error for data type {}. Column \"{}\".", name, row.setColumns[i]));
+    const auto [adoType, size] = limit == it->second.end() ? std::pair<int, int64_t>{0, 0} : limit->second;
+    RequireFits(row.table, row.setColumns[i], adoType, size, row.setValues[i], maxValueBytes_, kSource);
   }
 }
 
-void OdbcEngine::RaiseOverflow(const char* sqlState, std::string description) {
-  throw MakePlainError(err::kTruncation, sqlState, std::move(description));
-}
-
-std::unique_ptr<Cursor> OdbcEngine::RunBound(const std::string& sql, const std::vector<Variant>& params, int64_t* affected) {
-  StmtHandle st = NewStatement();
+std::unique_ptr<Cursor> OdbcEngine::RunBound(const std::string& sql, const std::vector<Variant>& params, int64_t* affected,
+                                             SQLHDBC connection) {
+  if (!connection) connection = dbc_;
+  StmtHandle st = NewStatement(connection);
   ParamBuffers buffers;
   for (std::size_t i = 0; i < params.size(); ++i)
     Check(BindParameter(st.get(), static_cast<SQLUSMALLINT>(i + 1), params[i], dialect_, buffers), SQL_HANDLE_STMT, st.get());
@@ -195,7 +191,7 @@ std::unique_ptr<Cursor> OdbcEngine::RunBound(const std::string& sql, const std::
   Check(SQLNumResultCols(st.get(), &ncols), SQL_HANDLE_STMT, st.get());
   if (ncols > 0) {
     if (affected) *affected = 0;
-    return MakeCursor(std::move(st), ncols);
+    return MakeCursor(std::move(st), ncols, connection);
   }
   SQLLEN count = 0;
   if (!SQL_SUCCEEDED(SQLRowCount(st.get(), &count))) count = -1;

@@ -37,6 +37,27 @@ void Recordset::RequireCurrent() const {
     Raise(err::kNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.");
 }
 
+const std::vector<RefusedValue>* Recordset::RefusedOfCurrent() const {
+  if (adding_) return nullptr;
+  if (streaming_) return currentRefused_.empty() ? nullptr : &currentRefused_;
+  auto it = rowsRefused_.find(pos_);
+  return it == rowsRefused_.end() ? nullptr : &it->second;
+}
+
+void Recordset::RequireRowRead(const std::vector<RefusedValue>* refused) const {
+  if (!refused || refused->empty()) return;
+  const RefusedValue& r = refused->front();
+  throw ValueTooLarge(Cols()[static_cast<std::size_t>(r.column)].name, maxValueBytes_, r.bytes, true, kSource);
+}
+
+void Recordset::RequireRead(int index) const {
+  const std::vector<RefusedValue>* refused = RefusedOfCurrent();
+  if (!refused) return;
+  for (const RefusedValue& r : *refused)
+    if (r.column == index)
+      throw ValueTooLarge(Cols()[static_cast<std::size_t>(index)].name, maxValueBytes_, r.bytes, true, kSource);
+}
+
 void Recordset::RequireIndex(int index) const {
   RequireOpen();
   if (index < 0 || index >= static_cast<int>(Cols().size()))
@@ -50,6 +71,7 @@ void Recordset::Open(const std::string& source, Connection& connection, int curs
   CursorType = cursorType;
   LockType = lockType;
   lastUpdate_ = UpdateKind::None;
+  maxValueBytes_ = connection.MaxValueBytes;
   const std::string sent = connection.Rewrite(source);
   std::unique_ptr<Cursor> cursor = connection.Guard([&] {
     int64_t affected = 0;
@@ -69,9 +91,11 @@ void Recordset::Open(const std::string& source, Connection& connection, int curs
   sql_ = sent;
   layout_ = std::make_shared<ColumnLayout>(cursor->Columns());
   rows_.clear();
+  rowsRefused_.clear();
   connection.Guard([&] {
     std::vector<Variant> row;
     while (cursor->Next(row)) {
+      if (!cursor->Refused().empty()) rowsRefused_[static_cast<int64_t>(rows_.size())] = cursor->Refused();
       rows_.push_back(std::move(row));
       row = std::vector<Variant>();
     }
@@ -134,6 +158,7 @@ void Recordset::FindBaseTable(Connection& connection) {
 void Recordset::AttachStream(std::unique_ptr<Cursor> cursor, Connection* connection, const std::string& sql) {
   connection_ = connection;
   engine_ = connection ? connection->SharedEngine() : nullptr;
+  if (connection) maxValueBytes_ = connection->MaxValueBytes;
   sql_ = sql;
   cursor_ = std::move(cursor);
   layout_ = std::make_shared<ColumnLayout>(cursor_->Columns());
@@ -149,7 +174,10 @@ void Recordset::AttachStream(std::unique_ptr<Cursor> cursor, Connection* connect
 }
 
 void Recordset::Fetch() {
-  auto step = [&] { atEnd_ = !cursor_->Next(current_); };
+  auto step = [&] {
+    atEnd_ = !cursor_->Next(current_);
+    currentRefused_ = atEnd_ ? std::vector<RefusedValue>() : cursor_->Refused();
+  };
   if (connection_) {
     connection_->Guard(step);
   } else {
@@ -162,8 +190,10 @@ void Recordset::Close() {
   if (!edit_.empty()) CancelUpdate();
   cursor_.reset();
   rows_.clear();
+  rowsRefused_.clear();
   current_.clear();
   layout_.reset();
+  currentRefused_.clear();
   edit_.clear();
   dirty_.clear();
   adding_ = false;
@@ -230,15 +260,18 @@ void Recordset::MoveLast() {
   }
   if (atEnd_) return;
   std::vector<Variant> last = current_;
+  std::vector<RefusedValue> lastRefused = currentRefused_;
   while (true) {
     std::vector<Variant> next;
     bool more = false;
     connection_->Guard([&] { more = cursor_->Next(next); });
     if (!more) break;
     last = std::move(next);
+    lastRefused = cursor_->Refused();
     ++streamPos_;
   }
   current_ = std::move(last);
+  currentRefused_ = std::move(lastRefused);
 }
 
 int64_t Recordset::RecordCount() const {
@@ -280,6 +313,7 @@ const Variant& Recordset::ValueAt(int index) const {
   RequireIndex(index);
   RequireCurrent();
   if (!edit_.empty() && dirty_[static_cast<std::size_t>(index)]) return edit_[static_cast<std::size_t>(index)];
+  RequireRead(index);
   if (streaming_) return current_[static_cast<std::size_t>(index)];
   return rows_[static_cast<std::size_t>(pos_)][static_cast<std::size_t>(index)];
 }
@@ -291,6 +325,7 @@ const Variant& Recordset::OriginalAt(int index) const {
     static const Variant kNull = Variant::Null();
     return kNull;
   }
+  RequireRead(index);
   if (streaming_) return current_[static_cast<std::size_t>(index)];
   return rows_[static_cast<std::size_t>(pos_)][static_cast<std::size_t>(index)];
 }
@@ -324,12 +359,16 @@ std::vector<std::vector<Variant>> Recordset::GetRows() {
   std::vector<std::vector<Variant>> out;
   if (streaming_) {
     while (!atEnd_) {
+      RequireRowRead(&currentRefused_);
       out.push_back(current_);
       ++streamPos_;
       Fetch();
     }
   } else {
-    for (; pos_ < static_cast<int64_t>(rows_.size()); ++pos_) out.push_back(rows_[static_cast<std::size_t>(pos_)]);
+    for (; pos_ < static_cast<int64_t>(rows_.size()); ++pos_) {
+      RequireRowRead(RefusedOfCurrent());
+      out.push_back(rows_[static_cast<std::size_t>(pos_)]);
+    }
   }
   return out;
 }
@@ -446,6 +485,7 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
     for (std::size_t i = 0; i < Cols().size(); ++i) {
       if (Cols()[i].baseTable.empty()) continue;
       if (w.whereIsKey && !changed[i]) continue;
+      RequireRead(static_cast<int>(i));  // a value never read cannot tell the row
       if (!allTypes && !ComparableForCriteria(row[i])) continue;
       w.whereColumns.push_back(baseName(i));
       w.whereValues.push_back(row[i]);

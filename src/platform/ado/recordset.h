@@ -26,13 +26,17 @@
 // sends nothing: nothing is written, nothing locked.
 //
 // Errors: a closed recordset used is 3704; a field read at BOF/EOF is 3021; an unknown field
-// name or index is 3265; writes on a read-only recordset are 3251.
+// name or index is 3265; writes on a read-only recordset are 3251. A value over the
+// connection's value limit was never read: reading that field (or taking its row with
+// GetRows) raises -2147217833 naming the column (value_limits.h); the row's other fields
+// and the other rows read as usual.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ado/engine.h"
@@ -113,6 +117,10 @@ class Recordset {
   void RequireOpen() const;
   void RequireCurrent() const;
   void RequireIndex(int index) const;
+  // Raises when the value at `index` of the current row was too large to read.
+  void RequireRead(int index) const;
+  void RequireRowRead(const std::vector<RefusedValue>* refused) const;
+  const std::vector<RefusedValue>* RefusedOfCurrent() const;
   bool Updatable() const { return LockType != lock::kReadOnly && !streaming_; }
   void Fetch();
   void FindBaseTable(Connection& connection);
@@ -134,14 +142,18 @@ class Recordset {
   std::shared_ptr<const ColumnLayout> layout_;
   static const std::vector<ColumnInfo> kNoColumns;
   const std::vector<ColumnInfo>& Cols() const { return layout_ ? layout_->Columns() : kNoColumns; }
+  int64_t maxValueBytes_ = 0;
 
   // Streaming state.
   std::vector<Variant> current_;
   int64_t streamPos_ = 0;  // 0 = first row
   bool atEnd_ = false;
 
+  std::vector<RefusedValue> currentRefused_;
+
   // Buffered state.
   std::vector<std::vector<Variant>> rows_;
+  std::unordered_map<int64_t, std::vector<RefusedValue>> rowsRefused_;  // by row, only rows that have some
   int64_t pos_ = 0;
   bool beforeFirst_ = false;
 

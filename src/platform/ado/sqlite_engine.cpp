@@ -15,6 +15,7 @@
 
 #include "platform/ado/dialect.h"
 #include "platform/ado/literals.h"
+#include "platform/ado/value_limits.h"
 #include "platform/basic/error.h"
 #include "platform/basic/text.h"
 
@@ -306,10 +307,31 @@ class StmtLease {
   bool fresh_ = false;
 };
 
+struct StmtDeleter {
+  void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using OwnedStmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+// The statement a cursor runs: its text (as prepared) and bound values, so that it can be
+// run again around a row it cannot read whole.
+struct CursorSource {
+  std::string sql;
+  std::vector<Variant> params;
+};
+
 class SqliteCursor : public Cursor {
  public:
-  SqliteCursor(sqlite3* db, Deadline* deadline, StmtLease lease, bool hasRow)
-      : db_(db), deadline_(deadline), lease_(std::move(lease)), pending_(hasRow), done_(!hasRow) {
+  // `firstStep`: what the statement's first step gave (SQLITE_ROW, SQLITE_DONE, or
+  // SQLITE_TOOBIG when its first row holds a value over the limit).
+  SqliteCursor(sqlite3* db, Deadline* deadline, StmtLease lease, int firstStep, CursorSource source)
+      : db_(db),
+        deadline_(deadline),
+        lease_(std::move(lease)),
+        source_(std::move(source)),
+        pending_(firstStep == SQLITE_ROW),
+        tooBig_(firstStep == SQLITE_TOOBIG),
+        done_(firstStep == SQLITE_DONE) {
+    const bool hasRow = pending_;
     StmtInfo& info = lease_.info();
     sqlite3_stmt* st = lease_.get();
     // The columns a statement gives change with the schema ("select *" after a column was
@@ -349,10 +371,16 @@ class SqliteCursor : public Cursor {
   }
 
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
+  const std::vector<RefusedValue>& Refused() const override { return refused_; }
 
   bool Next(std::vector<Variant>& row) override {
+    refused_.clear();
     if (done_) return false;
-    sqlite3_stmt* st = lease_.get();
+    sqlite3_stmt* st = Current();
+    if (tooBig_) {
+      tooBig_ = false;
+      return ReadAround(row);
+    }
     if (!pending_) {
       deadline_->Arm();
       const int rc = sqlite3_step(st);
@@ -360,21 +388,91 @@ class SqliteCursor : public Cursor {
         done_ = true;
         return false;
       }
+      if (rc == SQLITE_TOOBIG) return ReadAround(row);
       if (rc != SQLITE_ROW) Raise(db_, rc);
     }
     pending_ = false;
     const int n = static_cast<int>(columns_.size());
     row.resize(columns_.size());
     for (int i = 0; i < n; ++i) row[static_cast<std::size_t>(i)] = ReadValue(st, i, columns_[static_cast<std::size_t>(i)].type);
+    ++delivered_;
     return true;
   }
 
  private:
+  sqlite3_stmt* Current() const { return rest_ ? rest_.get() : lease_.get(); }
+
+  // The statement's rows as a named table: "WITH vz_rows(vz1, ..., vzN) AS (<sql>) ".
+  std::string Rows() const {
+    std::string sql = source_.sql;
+    while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';')) sql.pop_back();
+    std::string names;
+    for (std::size_t i = 1; i <= columns_.size(); ++i) names += (i > 1 ? ", vz" : "vz") + std::to_string(i);
+    return "WITH vz_rows(" + names + ") AS (\n" + sql + "\n) ";
+  }
+
+  // Prepares and binds `sql` over the statement's rows; null when SQLite cannot run it so.
+  OwnedStmt Prepare(const std::string& sql) const {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(st);
+      return nullptr;
+    }
+    OwnedStmt owned(st);
+    for (std::size_t i = 0; i < source_.params.size(); ++i) Bind(db_, st, static_cast<int>(i + 1), source_.params[i]);
+    return owned;
+  }
+
+  // Row `delivered_` holds a value over the limit: SQLite stops the statement there without
+  // reading it. The row is read again one column at a time (a column over the limit is
+  // refused, the others are read), then the statement goes on after that row. Rows others
+  // add or remove meanwhile can shift it: the statement runs again from the start.
+  // A statement that sorts its rows keeps the rows before the current one in its sorter:
+  // there a column that held a value over the limit in an earlier row is refused on the
+  // rows sorted after it as well (their row fails, none is read cut).
+  bool ReadAround(std::vector<Variant>& row) {
+    const Error tooBig = MakeError(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
+    const std::string rows = Rows();
+    const std::string offset = std::to_string(delivered_);
+    const std::size_t n = columns_.size();
+    row.assign(n, Variant::Null());
+    for (std::size_t i = 0; i < n; ++i) {
+      OwnedStmt probe = Prepare(rows + "SELECT vz" + std::to_string(i + 1) + " FROM vz_rows LIMIT 1 OFFSET " + offset);
+      if (!probe) throw tooBig;
+      deadline_->Arm();
+      const int rc = sqlite3_step(probe.get());
+      if (rc == SQLITE_ROW) {
+        row[i] = ReadValue(probe.get(), 0, columns_[i].type);
+      } else if (rc == SQLITE_TOOBIG) {
+        refused_.push_back(RefusedValue{static_cast<int>(i), -1});
+      } else if (rc == SQLITE_DONE) {  // the row is gone meanwhile
+        refused_.clear();
+        done_ = true;
+        return false;
+      } else {
+        Raise(db_, rc);
+      }
+    }
+    // Every column refused: the statement computes its whole row at once (a sort, a
+    // grouping), so nothing can be read around the value.
+    if (refused_.size() == n) throw tooBig;
+    rest_ = Prepare(rows + "SELECT * FROM vz_rows LIMIT -1 OFFSET " + std::to_string(delivered_ + 1));
+    if (!rest_) throw tooBig;
+    lease_ = StmtLease();
+    ++delivered_;
+    return true;
+  }
+
   sqlite3* db_;
   Deadline* deadline_;
   StmtLease lease_;
+  CursorSource source_;
+  OwnedStmt rest_;  // the statement again, after a row read around
   std::vector<ColumnInfo> columns_;
+  std::vector<RefusedValue> refused_;
+  int64_t delivered_ = 0;  // rows given so far
   bool pending_;
+  bool tooBig_;
   bool done_;
 };
 
@@ -411,9 +509,11 @@ class SqliteEngine : public Engine {
     const int before = sqlite3_total_changes(db_);
     deadline_.Arm();
     const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Raise(db_, rc);
-    if (sqlite3_column_count(st) > 0) {
-      return std::make_unique<SqliteCursor>(db_, &deadline_, std::move(lease), rc == SQLITE_ROW);
+    const bool rows = sqlite3_column_count(st) > 0;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && !(rows && rc == SQLITE_TOOBIG)) Raise(db_, rc);
+    if (rows) {
+      return std::make_unique<SqliteCursor>(db_, &deadline_, std::move(lease), rc,
+                                            CursorSource{key, lifted ? std::move(params) : std::vector<Variant>()});
     }
     if (affected) *affected = sqlite3_stmt_readonly(st) ? 0 : sqlite3_total_changes(db_) - before;
     return nullptr;
@@ -429,9 +529,10 @@ class SqliteEngine : public Engine {
     const int before = sqlite3_total_changes(db_);
     deadline_.Arm();
     const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) Raise(db_, rc);
-    if (sqlite3_column_count(st) > 0) {
-      return std::make_unique<SqliteCursor>(db_, &deadline_, std::move(lease), rc == SQLITE_ROW);
+    const bool rows = sqlite3_column_count(st) > 0;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && !(rows && rc == SQLITE_TOOBIG)) Raise(db_, rc);
+    if (rows) {
+      return std::make_unique<SqliteCursor>(db_, &deadline_, std::move(lease), rc, CursorSource{sql, params});
     }
     if (affected) *affected = sqlite3_stmt_readonly(st) ? 0 : sqlite3_total_changes(db_) - before;
     return nullptr;
@@ -498,7 +599,15 @@ class SqliteEngine : public Engine {
 
   std::vector<std::string> PrimaryKey(const std::string& table) override { return Facts(table).key; }
 
+  // SQLite reads no value over the limit (it stops the statement there, see SqliteCursor)
+  // and stores none.
+  void SetMaxValueBytes(int64_t bytes) override {
+    maxValueBytes_ = bytes;
+    if (bytes > 0) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes));
+  }
+
   std::vector<Variant> InsertRow(RowWrite row) override {
+    RequireRowFits(row);
     std::string sql = "INSERT INTO " + QuoteName(row.table);
     if (row.setColumns.empty()) {
       sql += " DEFAULT VALUES";
@@ -530,6 +639,7 @@ class SqliteEngine : public Engine {
 
   int64_t UpdateRow(RowWrite row) override {
     if (row.setColumns.empty()) return 1;
+    RequireRowFits(row);
     std::string sql = "UPDATE " + QuoteName(row.table) + " SET ";
     for (std::size_t i = 0; i < row.setColumns.size(); ++i) sql += (i ? ", " : "") + QuoteName(row.setColumns[i]) + " = ?";
     std::string where;
@@ -551,6 +661,7 @@ class SqliteEngine : public Engine {
   // statement for every row.
   void InsertRows(const BatchWrite& write) override {
     if (write.rows.empty()) return;
+    RequireRowsFit(write);
     const std::size_t width = std::max<std::size_t>(write.setColumns.size(), 1);
     const std::size_t perStatement = std::clamp<std::size_t>(kRowsPerInsert, 1, 32766 / width);
     std::string head = "INSERT INTO " + QuoteName(write.table) + " (";
@@ -582,6 +693,7 @@ class SqliteEngine : public Engine {
   // names counts all of them as not changed (the caller then goes row by row).
   std::vector<int64_t> UpdateRows(const BatchWrite& write) override {
     if (write.rows.empty()) return {};
+    RequireRowsFit(write);
     const std::string table = QuoteName(write.table);
     if (sqlite3_libversion_number() < 3033000 || write.keyColumns.empty()) {
       std::string sql = "UPDATE " + table + " SET ";
@@ -667,7 +779,31 @@ class SqliteEngine : public Engine {
   struct TableFacts {
     std::vector<std::string> key;  // primary key columns in key order
     bool rowidAlias = false;       // a single INTEGER key: SQLite numbers new rows
+    // Declared type and text size of each column, by upper-case name: SQLite itself would
+    // store a text longer than its declared size.
+    std::unordered_map<std::string, std::pair<int, int64_t>> columns;
   };
+
+  // A batch with a row that does not fit is refused whole before anything is written (the
+  // caller then goes row by row, and that row is refused alone).
+  void RequireRowsFit(const BatchWrite& write) {
+    RowWrite one;
+    one.table = write.table;
+    one.setColumns = write.setColumns;
+    for (const std::vector<Variant>& values : write.rows) {
+      one.setValues.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(std::min(values.size(), write.setColumns.size())));
+      RequireRowFits(one);
+    }
+  }
+
+  void RequireRowFits(const RowWrite& row) {
+    const TableFacts& facts = Facts(row.table);
+    for (std::size_t i = 0; i < row.setColumns.size() && i < row.setValues.size(); ++i) {
+      auto it = facts.columns.find(text::UCase(row.setColumns[i]));
+      const auto [adoType, size] = it == facts.columns.end() ? std::pair<int, int64_t>{type::kEmpty, 0} : it->second;
+      RequireFits(row.table, row.setColumns[i], adoType, size, row.setValues[i], maxValueBytes_, kSource);
+    }
+  }
 
   const TableFacts& Facts(const std::string& table) {
     const std::string id = text::UCase(table);
@@ -681,6 +817,9 @@ class SqliteEngine : public Engine {
         pk.emplace_back(ci.pk, ci.name);
         declOfSingle = ci.decl;
       }
+      int64_t size = 0;
+      const int adoType = TypeFromDecl(ci.decl, &size);
+      facts.columns[text::UCase(ci.name)] = {adoType, IsTextType(adoType) ? size : 0};
     }
     std::sort(pk.begin(), pk.end());
     for (auto& p : pk) facts.key.push_back(p.second);
@@ -778,12 +917,14 @@ class SqliteEngine : public Engine {
       const int before = sqlite3_total_changes(db_);
       deadline_.Arm();
       const int src = sqlite3_step(st);
-      if (src != SQLITE_ROW && src != SQLITE_DONE) {
+      const bool rows = sqlite3_column_count(st) > 0;
+      if (src != SQLITE_ROW && src != SQLITE_DONE && !(rows && src == SQLITE_TOOBIG)) {
         if (affected) *affected = total;
         Raise(db_, src);
       }
-      if (sqlite3_column_count(st) > 0) {
-        last = std::make_unique<SqliteCursor>(db_, &deadline_, std::move(lease), src == SQLITE_ROW);
+      if (rows) {
+        last = std::make_unique<SqliteCursor>(db_, &deadline_, std::move(lease), src,
+                                              CursorSource{sqlite3_sql(st), {}});
       } else {
         if (!sqlite3_stmt_readonly(st)) total += sqlite3_total_changes(db_) - before;
         last.reset();
@@ -878,6 +1019,7 @@ class SqliteEngine : public Engine {
   uint64_t useClock_ = 0;
   std::unordered_map<std::string, CacheEntry> cache_;
   std::unordered_map<std::string, TableFacts> tables_;
+  int64_t maxValueBytes_ = 0;
 };
 
 void StmtLease::Release() {
