@@ -88,17 +88,17 @@ void RunSummary::OnTableStart(const std::string& tabla) {
   TableCounts t;
   t.tabla = tabla;
   tables_.push_back(t);
-  primeros_.clear();
+  primeros_.Clear();
   compartidos_.clear();
   started_ = Clock::now();
   open_ = true;
 }
 
 std::string RunSummary::NoteWritten(TableCounts& t, const std::string& codigo, const std::string& codigoDestino) {
-  const auto [first, isNew] = primeros_.try_emplace(codigoDestino, codigo);
-  if (isNew) return "";
+  std::string primero;
+  if (!primeros_.Note(codigoDestino, codigo, primero)) return "";
   std::size_t& at = compartidos_.try_emplace(codigoDestino, t.compartidos.size()).first->second;
-  if (at == t.compartidos.size()) t.compartidos.push_back({codigoDestino, {first->second}});
+  if (at == t.compartidos.size()) t.compartidos.push_back({codigoDestino, {primero}});
   std::vector<std::string>& codigos = t.compartidos[at].codigos;
   const std::string previos = Lista(codigos);
   codigos.push_back(codigo);

@@ -29,6 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/first_codes.h"
 #include "app/form1.h"
 #include "platform/basic/durable_file.h"
 
@@ -106,7 +107,7 @@ class RunSummary : public RunObserver {
   std::vector<TableCounts> tables_;
   // Of the table in hand: the first source code written to each target code, and where a
   // shared code sits in compartidos.
-  std::unordered_map<std::string, std::string> primeros_;
+  FirstCodes primeros_;
   std::unordered_map<std::string, std::size_t> compartidos_;
   Clock::time_point started_{};
   bool open_ = false;

@@ -153,5 +153,32 @@ TEST(RunSummaryTest, CodesThatMeetInOneTargetRecordAreNamed) {
   EXPECT_NE(text.str().find("9 (9, 21); y 2 más\n"), std::string::npos) << text.str();
 }
 
+// The table of first source codes through many growths: every target code finds its own
+// first source code again, a code met later is told apart from codes that only share a
+// beginning or an ending, and empty or long codes go in as any other.
+TEST(FirstCodesTest, FindsEveryFirstCodeAfterManyGrowths) {
+  FirstCodes codes;
+  std::string primero;
+  for (int i = 0; i < 50000; ++i) {
+    ASSERT_FALSE(codes.Note(std::to_string(i), "S" + std::to_string(i), primero)) << i;
+  }
+  EXPECT_FALSE(codes.Note("", "vacío", primero));
+  const std::string largo(300, 'x');
+  EXPECT_FALSE(codes.Note(largo, largo + "y", primero));
+  EXPECT_FALSE(codes.Note("1234500", "otro", primero));
+  EXPECT_EQ(codes.Size(), 50003u);
+  for (const int i : {0, 1, 12345, 49999}) {
+    ASSERT_TRUE(codes.Note(std::to_string(i), "T", primero)) << i;
+    EXPECT_EQ(primero, "S" + std::to_string(i));
+  }
+  ASSERT_TRUE(codes.Note("", "otro", primero));
+  EXPECT_EQ(primero, "vacío");
+  ASSERT_TRUE(codes.Note(largo, "z", primero));
+  EXPECT_EQ(primero, largo + "y");
+  EXPECT_EQ(codes.Size(), 50003u);
+  codes.Clear();
+  EXPECT_FALSE(codes.Note("0", "nuevo", primero));
+}
+
 }  // namespace
 }  // namespace vz
