@@ -11,7 +11,9 @@
 #include <functional>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The AddressSanitizer runtime's count of the heap in use (malloc statistics do not see
+// its allocator).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "platform/ado/connection.h"
