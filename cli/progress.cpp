@@ -1,17 +1,18 @@
 #include "progress.h"
 
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <ostream>
 
+#include "platform/basic/os.h"
+
 namespace vz::cli {
 
 Progress::Mode ProgressModeFor(bool quiet) {
   if (quiet) return Progress::Mode::kQuiet;
-  return isatty(STDERR_FILENO) == 1 ? Progress::Mode::kLive : Progress::Mode::kPlain;
+  return os::StderrIsTerminal() ? Progress::Mode::kLive : Progress::Mode::kPlain;
 }
 
 Progress::Progress(Mode mode, std::ostream& out, Counter counter)

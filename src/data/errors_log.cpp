@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "data/db_dll.h"
+#include "platform/basic/os.h"
 #include "platform/basic/process.h"
 #include "platform/basic/text.h"
 #include "platform/ui/ui.h"
@@ -65,7 +66,7 @@ int16_t DB_Dll::TratamientoErrores(const Error& CodErr, std::optional<int> Boton
       logPath = gLogErr;
     } else {
       std::string folder = ProgramFolder();
-      if (folder.empty() || folder.back() != '/') folder += "/";
+      if (folder.empty() || !os::IsPathSeparator(folder.back())) folder += PathSeparator();
       logPath = folder + kLogName;
     }
   });

@@ -1,9 +1,10 @@
 // VelkEquipo: the workstation's two names.
 //
-// NombreEquipo() is the computer's host name as the system reports it (gethostname),
-// unchanged. NombreUsuarioRed() is the login name of the user running the program: the
-// session's login name (getlogin_r), else the environment's USER or LOGNAME, else the
-// account name of the effective user id; "" when none of them is known. Neither raises.
+// NombreEquipo() is the computer's name as the system reports it (os::HostName), unchanged.
+// NombreUsuarioRed() is the login name of the user running the program (os::LoginName: on
+// Linux the session's login name, else USER or LOGNAME, else the effective user's account;
+// on Windows the process's account name, else USERNAME); "" when none is known. Neither
+// raises.
 // Start-up joins them, upper-cased, into the workstation's INI section "HOST|USER".
 #pragma once
 

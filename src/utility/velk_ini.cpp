@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/basic/os.h"
 #include "platform/basic/process.h"
 #include "platform/basic/text.h"
 #include "utility/velk_util.h"
@@ -95,7 +96,7 @@ bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std:
 }  // namespace
 
 std::string IniPath(const std::string& file) {
-  if (!file.empty() && file[0] == '/') return file;
+  if (os::IsAbsolutePath(file)) return file;
   return SharedVelkUtil().AgregarBarra(ProgramFolder()) + file;
 }
 

@@ -8,8 +8,8 @@
 // valid UTF-8. A section may appear more than once; its lines are read in file order and
 // the first matching key wins. There are no quotes, escapes or inline comments.
 //
-// A file name that does not start with "/" is a name in the program folder
-// (ProgramFolder()).
+// A file name that is not an absolute path (os::IsAbsolutePath: "/..." on Linux, "C:\...",
+// "\\server\..." or "\..." on Windows) is a name in the program folder (ProgramFolder()).
 //
 // LeerIni returns the value, trimmed (possibly ""), or `defaultValue` unchanged when the
 // file cannot be read or holds no such section or key. It never raises.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/basic/os.h"
 #include "platform/basic/process.h"
 #include "platform/basic/text.h"
 #include "platform/ui/ui.h"
@@ -127,7 +128,7 @@ int16_t VelkUtil::TratarError(const Error& error, std::optional<int> buttons,
 
 std::string VelkUtil::AgregarBarra(const std::string& folder) const {
   std::string out = folder;
-  while (!out.empty() && out.back() == '/') out.pop_back();
+  while (!out.empty() && os::IsPathSeparator(out.back())) out.pop_back();
   return out + PathSeparator();
 }
 

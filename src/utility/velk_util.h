@@ -35,8 +35,9 @@
 //   the data-access error log: Reintentar, Ignorar, Abortar, Cancelar, Sí, No, and empty
 //   for OK). A log that cannot be written is skipped silently. Returns the answer.
 //   Callers treat 4 as retry, 5 as ignore, anything else as abandon.
-// - AgregarBarra(folder): the folder ending in exactly one "/" (the platform's
-//   separator); "" gives "/". A "\" is an ordinary character on this platform.
+// - AgregarBarra(folder): the folder ending in exactly one separator (PathSeparator(): "/"
+//   on Linux, where "\" is an ordinary character; "\" on Windows, where a trailing "/" or
+//   "\" is dropped first); "" gives the separator alone.
 // - PrepararVentana(window, flag): does nothing; windows here need no preparation.
 #pragma once
 

@@ -2,7 +2,6 @@
 #include "platform/basic/process.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,8 +17,7 @@ using test::EnvScope;
 TEST(ProcessTest, ProgramFolderIsTheExecutablesFolderByDefault) {
   EnvScope env("VELK2ZOT_APPDIR", nullptr);
   ASSERT_FALSE(ProgramFolderOverride());
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-  EXPECT_EQ(ProgramFolder(), exe.parent_path().string());
+  EXPECT_EQ(ProgramFolder(), std::filesystem::path(os::ExecutablePath()).parent_path().string());
   EXPECT_NE(ProgramFolder().back(), '/');
 }
 
@@ -37,7 +35,7 @@ TEST(ProcessTest, EnvironmentAndOverrideNameAnotherFolder) {
   }
   EXPECT_EQ(ProgramFolder(), "/srv/velk2zot");
   EnvScope empty("VELK2ZOT_APPDIR", "");
-  EXPECT_EQ(ProgramFolder(), std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+  EXPECT_EQ(ProgramFolder(), std::filesystem::path(os::ExecutablePath()).parent_path().string());
 }
 
 TEST(ProcessTest, CommandLineText) {
@@ -48,7 +46,6 @@ TEST(ProcessTest, CommandLineText) {
   EXPECT_EQ(CommandLineText(), "@Caja=2;");
   SetCommandLineText("");
   EXPECT_EQ(CommandLineText(), "");
-  EXPECT_EQ(PathSeparator(), "/");
 }
 
 TEST(ProcessTest, FileExistsOnlyForOrdinaryFiles) {

@@ -6,7 +6,34 @@
 // once); WaitBatchProgram() waits for its end. With `asNobody`, a test running as root
 // runs the child as the user "nobody" (uid and gid 65534), so that file permissions
 // bind it as they bind an operator; as any other user the option changes nothing.
+//
+// On Windows (the tests under Wine) only RunBatchProgram() exists, through RunChild(): the
+// tests that start a run and signal it, or run it as another user, are Linux's
+// (tests/cli/unattended_test.cpp, postgres_unattended_test.cpp).
 #pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/fixtures.h"
+
+#ifdef _WIN32
+
+namespace vz::test {
+
+using BatchOutcome = ChildOutcome;
+
+inline BatchOutcome RunBatchProgram(const std::vector<std::string>& args,
+                                    const std::map<std::string, std::string>& env = {}) {
+  return RunChild(VZ_BATCH_BINARY, args, env, "VELK2ZOT_");
+}
+
+}  // namespace vz::test
+
+#else
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -15,22 +42,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "support/fixtures.h"
-
 extern char** environ;
 
 namespace vz::test {
 
-struct BatchOutcome {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
+using BatchOutcome = ChildOutcome;
 
 struct BatchProcess {
   pid_t pid = -1;
@@ -98,3 +114,5 @@ inline BatchOutcome RunBatchProgram(const std::vector<std::string>& args,
 }
 
 }  // namespace vz::test
+
+#endif

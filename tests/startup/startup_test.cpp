@@ -71,7 +71,7 @@ TEST(IniciaSistema, OpensTheSourceFromTheParameterText) {
   EXPECT_EQ(Globals().gCadenaDSN, "DSN=" + f.Velk() + "; UID=admin; PWD=x");
   EXPECT_EQ(SharedLookupRequest().gConnString, db.gConnString);
   EXPECT_TRUE(SharedLookupRequest().gUsarMascarasConsultas);
-  EXPECT_EQ(SharedLookupRequest().gRutaMascaraConsultas, f.Dir() + "/consultas.qmb");
+  EXPECT_EQ(SharedLookupRequest().gRutaMascaraConsultas, f.Dir() + PathSeparator() + "consultas.qmb");
   EXPECT_TRUE(std::filesystem::exists(f.Dir() + "/consultas.qmb"));
   EXPECT_EQ(db.gCnn.CommandTimeout(), 360);
   EXPECT_EQ(f.Ui().CallsOf(ScriptedUi::CallKind::kMsgBox).size(), 0u);
@@ -79,10 +79,11 @@ TEST(IniciaSistema, OpensTheSourceFromTheParameterText) {
 
 TEST(IniciaSistema, PasswordFromTheEnvironmentWhenTheTextHasNone) {
   VelkFixture f;
-  ::setenv("VELK2ZOT_PASSWORD", "de-entorno", 1);
   std::string conn;
-  IniciaSistema("@Server=(sqlite); @DbName=" + f.Velk() + "; @Usuario=admin;", conn);
-  ::unsetenv("VELK2ZOT_PASSWORD");
+  {
+    test::EnvScope password("VELK2ZOT_PASSWORD", "de-entorno");
+    IniciaSistema("@Server=(sqlite); @DbName=" + f.Velk() + "; @Usuario=admin;", conn);
+  }
   EXPECT_EQ(SharedSource().gUserPassWord, "de-entorno");
 }
 
@@ -225,7 +226,7 @@ TEST(CargaConfiguracionGeneral, EmptyTableGivesTheDefaults) {
   EXPECT_FALSE(c.MADERERA);
   EXPECT_FALSE(c.UsaConsultaLike);
   EXPECT_EQ(c.PERIODO, 0);
-  EXPECT_EQ(c.RutaDocumentoTareas, f.Dir() + "/QMDOCTareas.qmb");
+  EXPECT_EQ(c.RutaDocumentoTareas, f.Dir() + PathSeparator() + "QMDOCTareas.qmb");
 }
 
 TEST(CargaConfiguracionGeneral, EachReadingRule) {

@@ -6,16 +6,30 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+
+#include "platform/basic/process.h"
 
 namespace vz::test {
 
 TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "vztest-XXXXXX").string();
-  char* p = ::mkdtemp(tmpl.data());
-  if (!p) throw std::runtime_error("mkdtemp failed");
-  path_ = p;
+  // A name nobody else holds: create_directory() fails on an existing folder.
+  static std::random_device seed;
+  static std::mt19937_64 random(seed());
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path dir = base / ("vztest-" + std::to_string(random() % 1000000000));
+    std::error_code ec;
+    if (std::filesystem::create_directory(dir, ec)) {
+      path_ = dir.string();
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary folder could be created in " + base.string());
 }
+
+std::string TempDir::File(const std::string& name) const { return path_ + PathSeparator() + name; }
 
 TempDir::~TempDir() {
   std::error_code ec;

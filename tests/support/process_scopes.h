@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/basic/os.h"
 #include "platform/basic/process.h"
 
 namespace vz::test {
@@ -27,30 +28,21 @@ class ProgramFolderScope {
   std::optional<std::string> previous_;
 };
 
-// Sets (or, with nullptr, removes) an environment variable for the scope's lifetime.
+// The environment variable `name` is `value` while the scope lives (nullptr or "": the
+// variable is removed); its previous value (or its absence) after.
 class EnvScope {
  public:
   EnvScope(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
+    if (const char* old = std::getenv(name)) previous_ = old;
+    os::SetEnv(name_, value ? value : "");
   }
-  ~EnvScope() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
+  ~EnvScope() { os::SetEnv(name_, previous_.value_or("")); }
   EnvScope(const EnvScope&) = delete;
   EnvScope& operator=(const EnvScope&) = delete;
 
  private:
-  const char* name_;
-  std::optional<std::string> old_;
+  std::string name_;
+  std::optional<std::string> previous_;
 };
 
 // Now() is the fixed `when` while the scope lives.

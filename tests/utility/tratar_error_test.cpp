@@ -88,7 +88,7 @@ TEST_F(TratarErrorTest, TheLogIsInTheProgramFolder) {
   EXPECT_EQ(ErrorLogPath(), dir_.File("QMERR.LOG"));
   {
     test::ProgramFolderScope other("/var/lib/velk2zot/");
-    EXPECT_EQ(ErrorLogPath(), "/var/lib/velk2zot/QMERR.LOG");
+    EXPECT_EQ(ErrorLogPath(), "/var/lib/velk2zot" + PathSeparator() + "QMERR.LOG");
   }
   EXPECT_EQ(ErrorLogPath(), dir_.File("QMERR.LOG"));
 }

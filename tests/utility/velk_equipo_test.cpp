@@ -1,22 +1,22 @@
-// VelkEquipo: the workstation's names come from the system.
+// VelkEquipo: the workstation's names come from the system (os.h; its tests check them
+// against the system's own calls).
 #include "utility/velk_equipo.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
+#include "platform/basic/os.h"
 
 namespace vz {
 namespace {
 
 TEST(VelkEquipoTest, NombreEquipoIsTheHostName) {
-  char name[HOST_NAME_MAX + 1] = {};
-  ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
-  EXPECT_EQ(VelkEquipo().NombreEquipo(), name);
+  EXPECT_FALSE(VelkEquipo().NombreEquipo().empty());
+  EXPECT_EQ(VelkEquipo().NombreEquipo(), os::HostName());
 }
 
 TEST(VelkEquipoTest, NombreUsuarioRedNamesSomeUser) {
   EXPECT_FALSE(VelkEquipo().NombreUsuarioRed().empty());
+  EXPECT_EQ(VelkEquipo().NombreUsuarioRed(), os::LoginName());
 }
 
 }  // namespace

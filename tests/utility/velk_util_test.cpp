@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "platform/basic/os.h"
 #include "utility/velk_entorno.h"
 #include "utility/velk_equipo.h"
 #include "utility/velk_ini.h"
@@ -172,11 +173,21 @@ TEST(VelkUtilTest, AgregarBarraEndsInOneSeparator) {
     const char* folder;
     const char* expected;
   };
-  const Case cases[] = {{"/opt/app", "/opt/app/"}, {"/opt/app/", "/opt/app/"},
+  // Linux: "/" is the separator and "\\" an ordinary character.
+  const Case posix[] = {{"/opt/app", "/opt/app/"}, {"/opt/app/", "/opt/app/"},
                         {"/opt/app//", "/opt/app/"}, {"", "/"},
                         {"/", "/"},                 {"rel", "rel/"},
                         {"C:\\dir\\", "C:\\dir\\/"}};
-  for (const Case& c : cases) EXPECT_EQ(u.AgregarBarra(c.folder), c.expected) << c.folder;
+  // Windows: "\\" is written, and a trailing "/" or "\\" is dropped first.
+  const Case windows[] = {{"C:\\dir", "C:\\dir\\"}, {"C:\\dir\\", "C:\\dir\\"},
+                          {"C:\\dir/\\/", "C:\\dir\\"}, {"", "\\"},
+                          {"C:\\", "C:\\"},            {"rel", "rel\\"},
+                          {"\\\\srv\\velk", "\\\\srv\\velk\\"}, {"/opt/app/", "/opt/app\\"}};
+  if (os::PathSeparator() == '/') {
+    for (const Case& c : posix) EXPECT_EQ(u.AgregarBarra(c.folder), c.expected) << c.folder;
+  } else {
+    for (const Case& c : windows) EXPECT_EQ(u.AgregarBarra(c.folder), c.expected) << c.folder;
+  }
 }
 
 TEST(VelkUtilTest, SharedObjectsLiveForTheRun) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/basic/os.h"
 #include "platform/basic/text.h"
 
 namespace vz {
@@ -32,7 +33,7 @@ std::string JoinArguments(int argc, const char* const* argv) {
 }
 
 const std::string& PathSeparator() {
-  static const std::string separator = "/";
+  static const std::string separator(1, os::PathSeparator());
   return separator;
 }
 
@@ -55,9 +56,7 @@ bool AppendLine(const std::string& path, const std::string& line) noexcept {
 
 Date Now() {
   if (g_clock) return g_clock();
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
+  const std::tm local = os::LocalTime(std::time(nullptr));
   return Date::FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                          local.tm_min, local.tm_sec);
 }

@@ -22,7 +22,7 @@ void SetCommandLineText(std::string text);
 // Joins argv[1..argc-1] with one blank between arguments.
 std::string JoinArguments(int argc, const char* const* argv);
 
-// The separator of folder names on this platform: "/".
+// The separator of folder names on this platform: "/" on Linux, "\\" on Windows.
 const std::string& PathSeparator();
 
 // True when `path` names an ordinary file (not a folder); follows symbolic links.

@@ -1,12 +1,11 @@
 #include "platform/ui/console_ui.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <cctype>
+#include <functional>
 #include <iostream>
 #include <vector>
 
+#include "platform/basic/os.h"
 #include "platform/basic/text.h"
 
 namespace vz {
@@ -45,27 +44,19 @@ std::string TrimBlanks(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
-// Turns terminal echo off for its lifetime when fd is a terminal.
+// Turns the echo of standard input off for its lifetime when it is a terminal.
 class EchoOff {
  public:
-  explicit EchoOff(int fd) : fd_(fd) {
-    if (isatty(fd_) && tcgetattr(fd_, &saved_) == 0) {
-      termios quiet = saved_;
-      quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-      active_ = tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
-    }
-  }
+  EchoOff() : restore_(os::HideTerminalInput()) {}
   ~EchoOff() {
-    if (active_) tcsetattr(fd_, TCSAFLUSH, &saved_);
+    if (restore_) restore_();
   }
   EchoOff(const EchoOff&) = delete;
   EchoOff& operator=(const EchoOff&) = delete;
-  bool Active() const { return active_; }
+  bool Active() const { return static_cast<bool>(restore_); }
 
  private:
-  int fd_;
-  termios saved_{};
-  bool active_ = false;
+  std::function<void()> restore_;
 };
 
 }  // namespace
@@ -98,14 +89,14 @@ std::string ConsoleUi::MessageLine(const std::string& text, const std::string& t
 
 bool ConsoleUi::Asking() const {
   if (mode_ != Mode::kAsk) return false;
-  return interactive_ ? *interactive_ : isatty(STDIN_FILENO) == 1;
+  return interactive_ ? *interactive_ : os::StdinIsTerminal();
 }
 
 std::optional<std::string> ConsoleUi::ReadLine(bool hidden) {
   std::string line;
   bool ok = false;
   if (hidden && in_ == &std::cin) {
-    EchoOff quiet(STDIN_FILENO);
+    EchoOff quiet;
     ok = static_cast<bool>(std::getline(*in_, line));
     if (quiet.Active()) *out_ << '\n';
   } else {

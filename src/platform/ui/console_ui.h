@@ -70,7 +70,7 @@ class ConsoleUi : public Ui {
   Mode mode_;
   std::istream* in_;
   std::ostream* out_;
-  std::optional<bool> interactive_;  // nullopt: ask isatty(stdin) at each use
+  std::optional<bool> interactive_;  // nullopt: ask os::StdinIsTerminal() at each use
 };
 
 }  // namespace vz

@@ -1,0 +1,71 @@
+// The few things the operating system answers differently on Linux and on Windows, each
+// behind one small function. os_posix.cpp and os_windows.cpp implement them; the build
+// compiles the one of its platform, so callers never test the platform themselves.
+//
+// Text in and out is UTF-8 on both platforms (Windows' wide-character answers are
+// converted). No function raises.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace vz::os {
+
+// The separator that the system writes between folder names: '/' on Linux, '\\' on
+// Windows. IsPathSeparator() also takes '/' on Windows, which accepts both.
+char PathSeparator();
+bool IsPathSeparator(char c);
+
+// True when `path` does not depend on the current folder: "/..." on Linux; on Windows a
+// drive letter with a separator ("C:\..."), a UNC name ("\\server\...") or a path from the
+// current drive's root ("\...").
+bool IsAbsolutePath(const std::string& path);
+
+// Full path of the running program's executable; "" when the system does not say.
+std::string ExecutablePath();
+
+// The per-user folder for a program's state when its own folder cannot be written:
+// %LOCALAPPDATA%\<program> on Windows; $XDG_STATE_HOME/<program>, else
+// $HOME/.local/state/<program>, elsewhere. "" when neither variable is set. The folder is
+// not created.
+std::string UserStateFolder(const std::string& program);
+
+// The broken-down local time of `t` (localtime_r, localtime_s).
+std::tm LocalTime(std::time_t t);
+
+// The computer's name as the system reports it; "" when unknown.
+std::string HostName();
+
+// The login name of the user running the program; "" when none is known. POSIX: the
+// session's login name, else USER or LOGNAME, else the account of the effective user id.
+// Windows: the account name of the process (GetUserNameW), else USERNAME.
+std::string LoginName();
+
+// True when standard input / standard error is a terminal (a console on Windows).
+bool StdinIsTerminal();
+bool StderrIsTerminal();
+
+// When standard input is a terminal, stops it from echoing what is typed and returns the
+// function that restores it; otherwise returns an empty function.
+std::function<void()> HideTerminalInput();
+
+// Makes the calling thread's C character conversions UTF-8 (uselocale with "C.UTF-8") and
+// returns the function that restores the thread's previous locale; an empty function where
+// nothing was switched (no such locale; Windows, whose ODBC driver manager takes UTF-16).
+std::function<void()> UseUtf8CharacterLocale();
+
+// Sets the environment variable `name` to `value`; an empty `value` removes it.
+void SetEnv(const std::string& name, const std::string& value);
+
+// Prepares the console of a command-line program: on Windows its output code page becomes
+// UTF-8 (the program writes UTF-8, Spanish texts included) and the input's too; elsewhere
+// nothing (terminals take UTF-8 as it is).
+void PrepareConsole();
+
+// Renames `from` to `to`, replacing `to` when it exists, in one step where the file system
+// allows it (rename(2); MoveFileExW with MOVEFILE_REPLACE_EXISTING). False, with the
+// system's reason in `why`, when it fails.
+bool RenameReplacing(const std::string& from, const std::string& to, std::string* why = nullptr);
+
+}  // namespace vz::os
