@@ -35,19 +35,5 @@ TEST(OsPosixTest, AbsolutePathsStartAtTheRoot) {
   EXPECT_FALSE(os::IsAbsolutePath(""));
 }
 
-TEST(OsPosixTest, UserStateFolderFollowsXdg) {
-  test::EnvScope home("HOME", "/home/ana");
-  {
-    test::EnvScope state("XDG_STATE_HOME", "/var/estado");
-    EXPECT_EQ(os::UserStateFolder("velk2zot"), "/var/estado/velk2zot");
-  }
-  {
-    test::EnvScope relative("XDG_STATE_HOME", "relativo");  // not absolute: ignored
-    EXPECT_EQ(os::UserStateFolder("velk2zot"), "/home/ana/.local/state/velk2zot");
-  }
-  test::EnvScope noHome("HOME", nullptr);
-  EXPECT_EQ(os::UserStateFolder("velk2zot"), "");
-}
-
 }  // namespace
 }  // namespace vz

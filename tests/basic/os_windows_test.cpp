@@ -40,14 +40,5 @@ TEST(OsWindowsTest, AbsolutePathsHaveADriveAServerOrTheRoot) {
   for (const Case& c : cases) EXPECT_EQ(os::IsAbsolutePath(c.path), c.absolute) << c.path;
 }
 
-TEST(OsWindowsTest, UserStateFolderIsUnderLocalAppData) {
-  {
-    test::EnvScope local("LOCALAPPDATA", "C:\\Users\\Begoña\\AppData\\Local");
-    EXPECT_EQ(os::UserStateFolder("velk2zot"), "C:\\Users\\Begoña\\AppData\\Local\\velk2zot");
-  }
-  test::EnvScope none("LOCALAPPDATA", nullptr);
-  EXPECT_EQ(os::UserStateFolder("velk2zot"), "");
-}
-
 }  // namespace
 }  // namespace vz

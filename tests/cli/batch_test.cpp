@@ -284,7 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BatchHelpTest, NamesTheProgramFolder) {
   const BatchOutcome plain = RunBatchProgram({"--help"});
   EXPECT_EQ(plain.code, 0);
-  const std::string exeFolder = fs::path(VZ_BATCH_BINARY).parent_path().string();
+  // As the program sees itself: on Windows (Wine) with its drive letter and backslashes.
+  const std::string exeFolder = fs::absolute(VZ_BATCH_BINARY).parent_path().string();
   EXPECT_NE(plain.out.find("Sin --app-dir es " + exeFolder + " (carpeta del ejecutable)."), std::string::npos)
       << plain.out;
   const BatchOutcome env = RunBatchProgram({"--help"}, {{"VELK2ZOT_APPDIR", "/srv/velk2zot"}});

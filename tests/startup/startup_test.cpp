@@ -152,17 +152,17 @@ TEST(IniciaSistema, ExistingDefinitionsFileIsLeftAlone) {
 TEST(IniciaSistema, AnUnwritableProgramFolderIsReportedAndTheStartUpGoesOn) {
   VelkFixture f;
   f.SetConfig("TituloClientes", " Clientes VELK ");
-  const std::string folder = f.Dir() + "/no-existe";
+  const std::string folder = f.Dir() + PathSeparator() + "no-existe";
   test::ProgramFolderScope missing(folder);
   std::string conn;
   IniciaSistema(f.Parametros(), conn);
   const auto boxes = f.Ui().CallsOf(ScriptedUi::CallKind::kMsgBox);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "No se pudo escribir el archivo de consultas \"" + folder +
-                               "/consultas.qmb\": no se puede crear. El programa sigue sin las definiciones de consulta.");
+  EXPECT_EQ(boxes[0].text, "No se pudo escribir el archivo de consultas \"" + folder + PathSeparator() +
+                               "consultas.qmb\": no se puede crear. El programa sigue sin las definiciones de consulta.");
   EXPECT_EQ(boxes[0].style, 48);
   EXPECT_EQ(Configuracion().TituloClientes, "Clientes VELK");
-  EXPECT_EQ(Configuracion().RutaDocumentoTareas, folder + "/QMDOCTareas.qmb");
+  EXPECT_EQ(Configuracion().RutaDocumentoTareas, folder + PathSeparator() + "QMDOCTareas.qmb");
   EXPECT_EQ(SharedSource().gCnn.DefaultDatabase, f.Velk());
 
   IniciaSistema(f.Parametros(), conn);  // told once per run

@@ -1,6 +1,8 @@
 // Runs a program as a child process for the tests: arguments and extra environment in, exit
 // code and both output streams out. The child's standard input is the null device (so never
-// a terminal); its output streams go to files that are read back when it has ended.
+// a terminal); its output streams go to files that are read back when it has ended. On
+// Windows, whose C runtime ends the lines of text streams with CR LF, each CR LF read back
+// becomes LF, so tests compare the same texts on both platforms.
 // child_process_posix.cpp (posix_spawn) and child_process_windows.cpp (CreateProcessW)
 // implement it.
 #pragma once

@@ -1,3 +1,4 @@
+// The Linux side of child_process.h (posix_spawn).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>

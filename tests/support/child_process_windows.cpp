@@ -1,9 +1,7 @@
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+// The Windows side of child_process.h (CreateProcessW).
 #include <gtest/gtest.h>
 
+#include "platform/basic/windows_text.h"
 #include "support/child_process.h"
 #include "support/fixtures.h"
 
@@ -11,13 +9,7 @@ namespace vz::test {
 
 namespace {
 
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return L"";
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
+std::wstring Wide(const std::string& text) { return os::ToWide(text); }
 
 // One argument of a command line as the C runtime splits it again: quoted when it is empty
 // or holds a blank or a quote; backslashes are doubled where they precede a quote.
@@ -45,6 +37,16 @@ bool StartsWithIgnoringCase(const std::wstring& text, const std::wstring& prefix
   return !prefix.empty() && text.size() >= prefix.size() &&
          CompareStringOrdinal(text.data(), static_cast<int>(prefix.size()), prefix.data(),
                               static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
+}
+
+std::string WithoutCarriageReturns(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
 }
 
 HANDLE Inheritable(const std::wstring& path, DWORD access, DWORD disposition) {
@@ -101,8 +103,8 @@ ChildOutcome RunChild(const std::string& program, const std::vector<std::string>
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   outcome.code = static_cast<int>(code);
-  outcome.out = ReadFile(outPath);
-  outcome.err = ReadFile(errPath);
+  outcome.out = WithoutCarriageReturns(ReadFile(outPath));
+  outcome.err = WithoutCarriageReturns(ReadFile(errPath));
   return outcome;
 }
 

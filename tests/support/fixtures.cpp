@@ -39,6 +39,10 @@ TempDir::~TempDir() {
 void RunSqlite(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK) << path;
+  // Set-up scripts run statement by statement, each its own transaction: without waiting
+  // for the disk after each (this connection only; the code under test opens its own), a
+  // fixture is made in a fraction of the time, most of all under Wine.
+  sqlite3_exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
   char* msg = nullptr;
   const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
   std::string m = msg ? msg : "";

@@ -103,14 +103,14 @@ TEST_F(TratarErrorTest, UnwritableLogIsReportedOnce) {
   EXPECT_EQ(util_.TratarError(Error(3021, "x"), std::nullopt, "R"), answer::kAbort);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("no-existe")));
   ASSERT_EQ(ui_.Calls().size(), 3u);
-  EXPECT_NE(ui_.Calls()[1].text.find(dir_.File("no-existe/QMERR.LOG")), std::string::npos);
+  EXPECT_NE(ui_.Calls()[1].text.find(dir_.File("no-existe") + PathSeparator() + "QMERR.LOG"), std::string::npos);
 
   std::filesystem::create_directories(dir_.File("ocupado/QMERR.LOG"));
   test::ProgramFolderScope taken(dir_.File("ocupado"));
   ui_.QueueMsgBox(answer::kIgnore);
   EXPECT_EQ(util_.TratarError(Error(3021, "x")), answer::kIgnore);
   ASSERT_EQ(ui_.Calls().size(), 5u);
-  EXPECT_NE(ui_.Calls()[4].text.find("registro de errores \"" + dir_.File("ocupado/QMERR.LOG")), std::string::npos);
+  EXPECT_NE(ui_.Calls()[4].text.find("registro de errores \"" + dir_.File("ocupado") + PathSeparator() + "QMERR.LOG"), std::string::npos);
   ResetWriteFailuresForTests();
 }
 

@@ -1,7 +1,6 @@
 #include "platform/ado/odbc_connection_string.h"
 
-#include <sql.h>
-#include <sqlext.h>
+#include "platform/ado/odbc_api.h"
 
 #include <climits>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "platform/ado/odbc_cursor.h"
 
-#include <sqlext.h>
+#include "platform/ado/odbc_api.h"
 
 #include "platform/ado/odbc_engine_impl.h"
 

@@ -1,6 +1,6 @@
 #include "platform/ado/odbc_diagnostics.h"
 
-#include <sqlext.h>
+#include "platform/ado/odbc_api.h"
 #include <sqlite3.h>
 
 #include <algorithm>

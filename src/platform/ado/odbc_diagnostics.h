@@ -3,7 +3,7 @@
 // (OdbcErrorNumber, declared in odbc_engine.h).
 #pragma once
 
-#include <sql.h>
+#include "platform/ado/odbc_api.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,6 @@
 #include "platform/ado/odbc_engine.h"
 
-#include <locale.h>
-#include <sql.h>
-#include <sqlext.h>
+#include "platform/ado/odbc_api.h"
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "platform/ado/odbc_text.h"
 #include "platform/ado/literals.h"
 #include "platform/basic/error.h"
+#include "platform/basic/os.h"
 
 namespace vz::ado {
 namespace odbc {
@@ -315,10 +314,9 @@ std::unique_ptr<Cursor> OdbcEngine::MakeCursor(StmtHandle st, SQLSMALLINT ncols,
 // the locale current when the connection handle is made, so that is UTF-8 for a moment.
 SQLHDBC Connect(const std::shared_ptr<EnvHandle>& env, const OdbcPlan& plan) {
   SQLHDBC dbc = SQL_NULL_HDBC;
-  static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  const locale_t previous = utf8 ? uselocale(utf8) : static_cast<locale_t>(nullptr);
+  const std::function<void()> restoreLocale = os::UseUtf8CharacterLocale();
   const SQLRETURN arc = SQLAllocHandle(SQL_HANDLE_DBC, env->h, &dbc);
-  if (utf8) uselocale(previous);
+  if (restoreLocale) restoreLocale();
   if (!SQL_SUCCEEDED(arc)) throw MakePlainError(err::kUnspecified, "HY001", "No se pudo crear la conexión ODBC");
   if (plan.loginTimeout >= 0)
     SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(plan.loginTimeout)), 0);

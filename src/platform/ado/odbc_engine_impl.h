@@ -4,7 +4,7 @@
 // (the row writes of updatable recordsets and their bound parameters).
 #pragma once
 
-#include <sql.h>
+#include "platform/ado/odbc_api.h"
 
 #include <chrono>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "platform/ado/odbc_handles.h"
 
-#include <sqlext.h>
+#include "platform/ado/odbc_api.h"
 
 #include "platform/ado/odbc_diagnostics.h"
 

@@ -2,7 +2,7 @@
 // engine, and statement handles owned by std::unique_ptr.
 #pragma once
 
-#include <sql.h>
+#include "platform/ado/odbc_api.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // becomes U+FFFD.
 #pragma once
 
-#include <sql.h>
+#include "platform/ado/odbc_api.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "platform/ado/odbc_values.h"
 
-#include <sqlext.h>
+#include "platform/ado/odbc_api.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // value that does not convert stays the driver's text.
 #pragma once
 
-#include <sql.h>
+#include "platform/ado/odbc_api.h"
 
 #include <deque>
 #include <functional>

@@ -1,5 +1,4 @@
-#include <sql.h>
-#include <sqlext.h>
+#include "platform/ado/odbc_api.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The platform bits behind the program folder's choice (program_folder.h): where the
 // executable lies, whether a folder can be written, the per-user state folder, and
-// making a private folder. Each is small so that another platform adds its own branch.
+// making a private folder. folders_posix.cpp and folders_windows.cpp implement them.
 #pragma once
 
 #include <string>
@@ -12,17 +12,19 @@ namespace vz {
 std::string ExecutableFolder();
 
 // True when this process may create files in `folder` (it exists, is a folder and the
-// effective user has write and search rights on a file system mounted for writing).
+// effective user has write and search rights on a file system mounted for writing; on
+// Windows, where rights are access lists, a file is created there and removed).
 bool FolderWritable(const std::string& folder);
 
 // The per-user folder for the program's state, following the XDG base-directory rules:
 // $XDG_STATE_HOME/velk2zot when that variable holds an absolute path, else
 // $HOME/.local/state/velk2zot (the home folder of the user database when HOME is unset
-// or not absolute). "" when no home folder is known.
+// or not absolute). On Windows %LOCALAPPDATA%\velk2zot. "" when no home folder is known.
 std::string UserStateFolder();
 
 // Creates `folder` and any missing parent with mode 0700 (existing folders keep their
-// mode). Returns "" on success, else why it could not (the system's message).
+// mode; on Windows the new folders inherit the access list of the user's profile).
+// Returns "" on success, else why it could not (the system's message).
 std::string CreatePrivateFolder(const std::string& folder);
 
 }  // namespace vz

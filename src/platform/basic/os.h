@@ -25,12 +25,6 @@ bool IsAbsolutePath(const std::string& path);
 // Full path of the running program's executable; "" when the system does not say.
 std::string ExecutablePath();
 
-// The per-user folder for a program's state when its own folder cannot be written:
-// %LOCALAPPDATA%\<program> on Windows; $XDG_STATE_HOME/<program>, else
-// $HOME/.local/state/<program>, elsewhere. "" when neither variable is set. The folder is
-// not created.
-std::string UserStateFolder(const std::string& program);
-
 // The broken-down local time of `t` (localtime_r, localtime_s).
 std::tm LocalTime(std::time_t t);
 

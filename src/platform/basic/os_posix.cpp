@@ -29,16 +29,6 @@ std::string ExecutablePath() {
   return ec ? std::string() : exe.string();
 }
 
-std::string UserStateFolder(const std::string& program) {
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
-    return std::string(state) + "/" + program;
-  }
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    return std::string(home) + "/.local/state/" + program;
-  }
-  return "";
-}
-
 std::tm LocalTime(std::time_t t) {
   std::tm local{};
   localtime_r(&t, &local);

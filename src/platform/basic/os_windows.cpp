@@ -1,59 +1,15 @@
 // The Windows side of os.h. Windows answers in UTF-16; every text is converted to UTF-8.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/basic/os.h"
+#include "platform/basic/windows_text.h"
 
 namespace vz::os {
 
 namespace {
-
-std::string ToUtf8(const wchar_t* text, int length) {
-  if (length <= 0) return "";
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
-  return out;
-}
-
-std::wstring ToWide(const std::string& text) {
-  if (text.empty()) return L"";
-  const int length = static_cast<int>(text.size());
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-  if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), size);
-  return out;
-}
-
-std::string EnvironmentVariable(const wchar_t* name) {
-  std::vector<wchar_t> buffer(256);
-  for (;;) {
-    const DWORD n = GetEnvironmentVariableW(name, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return "";
-    if (n < buffer.size()) return ToUtf8(buffer.data(), static_cast<int>(n));
-    buffer.resize(n);
-  }
-}
-
-std::string SystemMessage(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = n > 0 ? ToUtf8(text, static_cast<int>(n)) : "error " + std::to_string(code);
-  if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return message;
-}
 
 bool IsConsole(DWORD which) {
   DWORD mode = 0;
@@ -79,11 +35,6 @@ std::string ExecutablePath() {
     if (n < buffer.size()) return ToUtf8(buffer.data(), static_cast<int>(n));
     buffer.resize(buffer.size() * 2);
   }
-}
-
-std::string UserStateFolder(const std::string& program) {
-  const std::string local = EnvironmentVariable(L"LOCALAPPDATA");
-  return local.empty() ? "" : local + "\\" + program;
 }
 
 std::tm LocalTime(std::time_t t) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/basic/folders.h"
+#include "platform/basic/os.h"
 
 namespace vz {
 namespace {
@@ -17,7 +18,7 @@ struct Cached {
 std::optional<Cached> g_cached;
 
 std::string WithoutTrailingSeparators(std::string dir) {
-  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  while (!dir.empty() && os::IsPathSeparator(dir.back())) dir.pop_back();
   return dir;
 }
 

@@ -5,7 +5,8 @@
 //   2. else the folder named by VELK2ZOT_APPDIR when it is set and not empty;
 //   3. else the executable's folder when this process can write in it;
 //   4. else the per-user state folder (UserStateFolder(): ~/.local/state/velk2zot unless
-//      XDG_STATE_HOME names another place), created with mode 0700 when missing.
+//      XDG_STATE_HOME names another place, created with mode 0700 when missing; on
+//      Windows %LOCALAPPDATA%\velk2zot, private to the user by its place in the profile).
 // When the per-user folder cannot be made (no home folder, no rights), the executable's
 // folder stays the program folder so that its files can still be read, and the choice
 // says why in `problem`; the start-up reports it.
