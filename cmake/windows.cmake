@@ -32,15 +32,14 @@ add_library(vz_odbc INTERFACE)
 target_link_libraries(vz_odbc INTERFACE odbc32)
 add_library(vz::odbc ALIAS vz_odbc)
 
-# Only the two header folders are put on the include path, not the host's whole
-# /usr/include, so no Linux header can slip into the Windows build.
+# Only the two header folders are put on the include path (copied into the build), not the
+# host's whole /usr/include, so no Linux header can slip into the Windows build.
 set(vz_host_headers ${CMAKE_BINARY_DIR}/host-headers)
 foreach(dir fmt CLI)
   if(NOT EXISTS ${VZ_HOST_INCLUDE_DIR}/${dir})
     message(FATAL_ERROR "${VZ_HOST_INCLUDE_DIR}/${dir} is missing (Debian packages libfmt-dev, libcli11-dev)")
   endif()
-  file(MAKE_DIRECTORY ${vz_host_headers})
-  file(CREATE_LINK ${VZ_HOST_INCLUDE_DIR}/${dir} ${vz_host_headers}/${dir} SYMBOLIC)
+  file(COPY ${VZ_HOST_INCLUDE_DIR}/${dir} DESTINATION ${vz_host_headers})
 endforeach()
 add_library(vz_fmt INTERFACE)
 target_include_directories(vz_fmt SYSTEM INTERFACE ${vz_host_headers})

@@ -13,6 +13,9 @@ PACKAGES=(
   postgresql libpq-dev
   lintian systemd
   openbox xdotool x11-apps x11-utils netpbm fonts-dejavu-core
+  # The Windows build (scripts/windows-build.sh): the MinGW-w64 cross compiler and Wine
+  # (SQLite's amalgamation comes through npm, scripts/sqlite-amalgamation.sh).
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()
