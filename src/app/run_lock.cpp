@@ -1,7 +1,5 @@
 #include "app/run_lock.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -9,6 +7,7 @@
 
 #include "platform/ado/dialect.h"
 #include "platform/ado/recordset.h"
+#include "platform/basic/os.h"
 #include "platform/basic/process.h"
 #include "platform/basic/stop_request.h"
 #include "platform/basic/text.h"
@@ -76,7 +75,7 @@ std::string RunLock::Identity() {
     for (char& c : host) {
       if (c == ' ') c = '_';
     }
-    return host + " " + std::to_string(::getpid()) + " " + ado::IsoDateText(Now());
+    return host + " " + std::to_string(os::ProcessId()) + " " + ado::IsoDateText(Now());
   }();
   return identity;
 }

@@ -1,10 +1,8 @@
 // File locks: one holder at a time, the next one reads the holder's note, and the lock
-// goes with the holder's process however it ends.
+// goes with the holder's process however it ends (file_lock_posix_test).
 #include "platform/basic/file_lock.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -45,35 +43,6 @@ TEST(FileLock, AForeignFileIsNeitherCreatedNorWritten) {
   lock.Unlock();
   EXPECT_EQ(other.TryLock(db, FileLock::File::kForeign, "", note), FileLock::Result::kTaken);
   EXPECT_EQ(test::ReadFile(db), "contenido");
-}
-
-TEST(FileLock, ALockDiesWithItsProcess) {
-  test::TempDir dir;
-  const std::string path = dir.File("lock");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    FileLock held;
-    std::string note;
-    const bool taken = held.TryLock(path, FileLock::File::kOwn, "hijo", note) == FileLock::Result::kTaken;
-    const char c = taken ? 'y' : 'n';
-    if (::write(ready[1], &c, 1) != 1) ::_exit(3);
-    ::pause();  // killed while holding the lock
-    ::_exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
-  FileLock mine;
-  std::string note;
-  EXPECT_EQ(mine.TryLock(path, FileLock::File::kOwn, "padre", note), FileLock::Result::kHeld);
-  EXPECT_EQ(note, "hijo");
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  EXPECT_EQ(mine.TryLock(path, FileLock::File::kOwn, "padre", note), FileLock::Result::kTaken);
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// Stop requests: a first signal asks, the program reads who asked; a second signal ends
-// the process at once with its last words.
+// Stop requests that the program makes itself; the system's (signals, console events) are
+// each platform's (stop_request_posix_test, stop_request_windows_test).
 #include "platform/basic/stop_request.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 namespace vz {
 namespace {
@@ -16,17 +15,6 @@ struct StopScope {
   }
 };
 
-TEST(StopRequest, TheFirstSignalOfEachKindAsksAndIsNamed) {
-  for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}}) {
-    StopScope scope;
-    InstallStopHandlers("adiós");
-    EXPECT_FALSE(StopRequested());
-    ::raise(signal);
-    EXPECT_TRUE(StopRequested());
-    EXPECT_EQ(StopSignalName(), name);
-  }
-}
-
 TEST(StopRequest, TheProgramMayAskWithoutASignal) {
   StopScope scope;
   RequestStop();
@@ -34,17 +22,6 @@ TEST(StopRequest, TheProgramMayAskWithoutASignal) {
   EXPECT_EQ(StopSignalName(), "");
   ClearStopRequest();
   EXPECT_FALSE(StopRequested());
-}
-
-TEST(StopRequestDeathTest, ASecondSignalEndsAtOnceWithCodeOne) {
-  EXPECT_EXIT(
-      {
-        InstallStopHandlers("velk2zot-batch: segunda señal");
-        ::raise(SIGTERM);
-        ::raise(SIGINT);
-        std::_Exit(0);  // not reached
-      },
-      ::testing::ExitedWithCode(1), "segunda señal");
 }
 
 }  // namespace

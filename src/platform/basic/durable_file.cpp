@@ -1,12 +1,11 @@
 #include "platform/basic/durable_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/basic/os.h"
 
 namespace vz {
 
@@ -46,7 +45,7 @@ bool DurableFile::Commit() {
     error_ = "el archivo no está abierto";
     return false;
   }
-  const bool flushed = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
+  const bool flushed = std::fflush(file_) == 0 && os::SyncFile(file_);
   const int flushError = errno;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
@@ -55,14 +54,13 @@ bool DurableFile::Commit() {
     return Fail("no se pudo escribir");
   }
   if (!closed) return Fail("no se pudo cerrar");
-  if (std::rename(PartialPath().c_str(), path_.c_str()) != 0) return Fail("no se pudo reemplazar");
-  // The rename itself reaches the disk with the folder's entry.
-  const std::string folder = std::filesystem::path(path_).parent_path().string();
-  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  std::string why;
+  if (!os::RenameReplacing(PartialPath(), path_, &why)) {
+    error_ = "no se pudo reemplazar: " + why;
+    return false;
   }
+  // The rename itself reaches the disk with the folder's entry.
+  os::SyncFolder(std::filesystem::path(path_).parent_path().string());
   return true;
 }
 
@@ -74,8 +72,8 @@ bool CanCreateFileBeside(const std::string& path, std::string& why) {
     why = "la carpeta \"" + folder + "\" no existe";
     return false;
   }
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    why = "no se puede escribir en la carpeta \"" + folder + "\": " + std::strerror(errno);
+  if (const std::string problem = os::FolderWriteProblem(folder); !problem.empty()) {
+    why = "no se puede escribir en la carpeta \"" + folder + "\": " + problem;
     return false;
   }
   return true;

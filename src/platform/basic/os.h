@@ -6,6 +6,7 @@
 // converted). No function raises.
 #pragma once
 
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -61,5 +62,21 @@ void PrepareConsole();
 // allows it (rename(2); MoveFileExW with MOVEFILE_REPLACE_EXISTING). False, with the
 // system's reason in `why`, when it fails.
 bool RenameReplacing(const std::string& from, const std::string& to, std::string* why = nullptr);
+
+// The running process's id (getpid, GetCurrentProcessId).
+long ProcessId();
+
+// Sends what `file` holds (its C buffer already flushed) to the disk: fsync(2),
+// FlushFileBuffers. False, with errno set on POSIX, when the system refuses.
+bool SyncFile(std::FILE* file);
+
+// Sends a folder's entries to the disk (a rename in it survives a power cut): fsync(2) of
+// the folder on POSIX; nothing on Windows, where MoveFileExW's write-through does it.
+void SyncFolder(const std::string& folder);
+
+// "" when this process may create files in the existing folder `folder`, else the system's
+// reason (access(2) with W_OK | X_OK on POSIX; on Windows, where access lists decide, a
+// file created there and removed).
+std::string FolderWriteProblem(const std::string& folder);
 
 }  // namespace vz::os

@@ -1,4 +1,5 @@
 // The POSIX side of os.h (Linux).
+#include <fcntl.h>
 #include <locale.h>
 #include <pwd.h>
 #include <termios.h>
@@ -93,6 +94,23 @@ bool RenameReplacing(const std::string& from, const std::string& to, std::string
   if (std::rename(from.c_str(), to.c_str()) == 0) return true;
   if (why) *why = std::strerror(errno);
   return false;
+}
+
+long ProcessId() { return static_cast<long>(::getpid()); }
+
+bool SyncFile(std::FILE* file) { return ::fsync(::fileno(file)) == 0; }
+
+void SyncFolder(const std::string& folder) {
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+std::string FolderWriteProblem(const std::string& folder) {
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "";
 }
 
 }  // namespace vz::os

@@ -1,4 +1,6 @@
 // The Windows side of os.h. Windows answers in UTF-16; every text is converted to UTF-8.
+#include <io.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -94,6 +96,24 @@ bool RenameReplacing(const std::string& from, const std::string& to, std::string
   }
   if (why) *why = SystemMessage(GetLastError());
   return false;
+}
+
+long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
+
+bool SyncFile(std::FILE* file) {
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h) != 0;
+}
+
+void SyncFolder(const std::string&) {}
+
+std::string FolderWriteProblem(const std::string& folder) {
+  wchar_t probe[MAX_PATH + 1] = {};
+  if (GetTempFileNameW(ToWide(folder.empty() ? "." : folder).c_str(), L"v2z", 0, probe) == 0) {
+    return SystemMessage(GetLastError());
+  }
+  DeleteFileW(probe);
+  return "";
 }
 
 }  // namespace vz::os

@@ -1,13 +1,17 @@
 // A request to stop the run in hand: from the operating system (SIGINT, SIGTERM and SIGHUP
-// on POSIX: Ctrl+C, `kill`, a shutdown, a closed terminal) or from the program itself.
+// on POSIX: Ctrl+C, `kill`, a shutdown, a closed terminal; on Windows the console's control
+// events: Ctrl+C, Ctrl+Break, the console closed, a log-off or shutdown) or from the program
+// itself. stop_request_posix.cpp and stop_request_windows.cpp implement it.
 //
 // The run checks StopRequested() after every row (or batch): the row in hand is finished
 // (its write done or not started, never half), then the run ends cleanly with its summary
 // and report. A second signal while a stop is pending ends the process at once: the
 // handler writes the line given to InstallStopHandlers() to stderr and exits with code 1.
 //
-// The flag is process-wide and may be set from a signal handler; everything else runs on
-// the program's one thread.
+// The flag is process-wide and may be set from a signal handler (on Windows from the
+// thread the system runs the control handler on); everything else runs on the program's
+// one thread. On Windows a closed console, log-off or shutdown leaves the process a few
+// seconds (the system's limit) to finish its row and write its report.
 #pragma once
 
 #include <string>
@@ -21,8 +25,8 @@ void InstallStopHandlers(const std::string& lastWords);
 void RemoveStopHandlers();
 
 bool StopRequested();
-// The name of the signal that asked for the stop ("SIGTERM"); "" when the program asked,
-// or nobody did.
+// The name of the signal that asked for the stop ("SIGTERM"; on Windows the control
+// event's, "CTRL_C_EVENT"); "" when the program asked, or nobody did.
 std::string StopSignalName();
 
 // The program asks for a stop (as a first signal would).

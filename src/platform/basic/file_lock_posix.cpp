@@ -1,3 +1,4 @@
+// The POSIX side of file_lock.h: flock(2) on the whole file.
 #include "platform/basic/file_lock.h"
 
 #include <fcntl.h>

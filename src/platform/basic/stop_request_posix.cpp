@@ -1,3 +1,4 @@
+// The POSIX side of stop_request.h: SIGINT, SIGTERM and SIGHUP.
 #include "platform/basic/stop_request.h"
 
 #include <signal.h>

@@ -1,0 +1,75 @@
+// The Windows side of stop_request.h: the console's control events (Ctrl+C, Ctrl+Break, the
+// console window closed, the user logging off, the system shutting down) through
+// SetConsoleCtrlHandler. The system calls the handler on a thread of its own.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "platform/basic/stop_request.h"
+#include "platform/basic/windows_text.h"
+
+namespace vz {
+namespace {
+
+constexpr int kNone = 0;
+constexpr int kProgramRequest = -1;
+// Control events are numbered from 0 (CTRL_C_EVENT): stored as event + 1.
+std::atomic<int> g_request{kNone};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+char g_lastWords[512];
+std::size_t g_lastWordsSize = 0;
+
+BOOL WINAPI OnControlEvent(DWORD event) {
+  int none = kNone;
+  if (!g_request.compare_exchange_strong(none, static_cast<int>(event) + 1)) {
+    // A second request while the first is pending: the process ends at once.
+    if (g_lastWordsSize > 0) {
+      DWORD written = 0;
+      WriteFile(GetStdHandle(STD_ERROR_HANDLE), g_lastWords, static_cast<DWORD>(g_lastWordsSize), &written, nullptr);
+    }
+    ExitProcess(1);
+  }
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    // The system ends the process as soon as this handler returns (and a few seconds after
+    // the event in any case): the handler waits, so the run gets that time to finish its
+    // row, write its report and exit on its own.
+    Sleep(INFINITE);
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void InstallStopHandlers(const std::string& lastWords) {
+  const std::string line = lastWords.empty() ? std::string() : lastWords + "\r\n";
+  g_lastWordsSize = std::min(line.size(), sizeof g_lastWords);
+  std::memcpy(g_lastWords, line.data(), g_lastWordsSize);
+  SetConsoleCtrlHandler(OnControlEvent, TRUE);
+}
+
+void RemoveStopHandlers() { SetConsoleCtrlHandler(OnControlEvent, FALSE); }
+
+bool StopRequested() { return g_request.load() != kNone; }
+
+std::string StopSignalName() {
+  const int request = g_request.load();
+  if (request <= kNone) return "";
+  switch (static_cast<DWORD>(request - 1)) {
+    case CTRL_C_EVENT: return "CTRL_C_EVENT";
+    case CTRL_BREAK_EVENT: return "CTRL_BREAK_EVENT";
+    case CTRL_CLOSE_EVENT: return "CTRL_CLOSE_EVENT";
+    case CTRL_LOGOFF_EVENT: return "CTRL_LOGOFF_EVENT";
+    case CTRL_SHUTDOWN_EVENT: return "CTRL_SHUTDOWN_EVENT";
+    default: return "";
+  }
+}
+
+void RequestStop() {
+  int none = kNone;
+  g_request.compare_exchange_strong(none, kProgramRequest);
+}
+
+void ClearStopRequest() { g_request.store(kNone); }
+
+}  // namespace vz
