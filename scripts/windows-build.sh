@@ -61,8 +61,9 @@ WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver)
 trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
+# (-p fails when a server already runs for this prefix: that one is used.)
+"$WINESERVER" -p 60 >/dev/null 2>&1 || true
 "$WINE" wineboot --init >/dev/null 2>&1 || true
-"$WINESERVER" -p 60
 
 echo "== tests (Windows, under Wine)"
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
@@ -78,7 +79,7 @@ if [ -n "${VZ_COMPARE_DEMO:-}" ]; then
   linux_summary=$(cd "$linux_dir" && "$VZ_COMPARE_DEMO" --demo --quiet)
   rm -rf "$linux_dir"
   # The lines agree but for the elapsed time at their end ("; 0,81 s").
-  strip_times() { sed -e 's/; [0-9][0-9.,]* s$//' -e 's/\r$//'; }
+  strip_times() { sed -e 's/\r$//' -e 's/; [0-9][0-9.,]* s$//'; }
   if [ "$(strip_times <<<"$win_summary")" != "$(strip_times <<<"$linux_summary")" ]; then
     echo "windows-build: the Windows demo's summary differs from Linux's:" >&2
     echo "$linux_summary" >&2
