@@ -4,9 +4,6 @@
 // be the same, row for row. On SQLite files and on the PostgreSQL test server (the ZOT
 // database named as an ODBC data source in the VELK configuration).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>

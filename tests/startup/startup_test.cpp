@@ -1,13 +1,13 @@
 // Start-up: parameter text, configuration reader, global settings, lookup definitions.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
+#include <system_error>
 
 #include "data/shared_source.h"
 #include "platform/ado/connection.h"
 #include "lookup/lib_cls_cons3.h"
+#include "platform/basic/os.h"
 #include "platform/basic/text.h"
 #include "startup/configuracion_general.h"
 #include "startup/definiciones_consulta.h"
@@ -310,7 +310,9 @@ TEST(CargaDefinicionesConsulta, ALinkAtAPredictableTemporaryNameIsLeftAlone) {
   const std::string path = f.Dir() + "/definiciones.qmb";
   const std::string victim = f.Dir() + "/ajeno.txt";
   test::WriteFile(victim, "ajeno");
-  std::filesystem::create_symlink(victim, path + ".tmp" + std::to_string(::getpid()));
+  std::error_code linked;
+  std::filesystem::create_symlink(victim, path + ".tmp" + std::to_string(os::ProcessId()), linked);
+  if (linked) GTEST_SKIP() << "no symbolic link can be made here: " << linked.message();
   SharedLookupRequest().gRutaMascaraConsultas = path;
   CargaDefinicionesConsulta();
   EXPECT_EQ(test::ReadFile(victim), "ajeno");

@@ -1,3 +1,4 @@
+// The POSIX side of file_replace.h: mkstemp, fsync, rename(2).
 #include "platform/basic/file_replace.h"
 
 #include <fcntl.h>
