@@ -3,8 +3,7 @@
 // statement and, on drivers that send an array in one exchange, one round trip for the
 // inserts or the updates of a whole batch. Values that cannot go as arrays, and drivers
 // that refuse them, are written row by row as the updatable recordsets write them.
-#include <sql.h>
-#include <sqlext.h>
+#include "platform/ado/odbc_api.h"
 
 #include <algorithm>
 #include <cstring>
