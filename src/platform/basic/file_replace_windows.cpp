@@ -8,6 +8,9 @@
 #include "platform/basic/file_replace.h"
 #include "platform/basic/windows_text.h"
 
+// <windows.h> names its own ReplaceFile (ReplaceFileW) by a macro.
+#undef ReplaceFile
+
 namespace vz {
 namespace {
 
