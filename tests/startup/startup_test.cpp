@@ -105,9 +105,9 @@ TEST(IniciaSistema, OracleMarkerBuildsTheOracleString) {
     VelkFixture f;
     std::string conn;
     f.Ui().SetDefaultMsgBoxAnswer(answer::kNo);
-    if (c.envPassword) ::setenv("VELK2ZOT_PASSWORD", c.envPassword, 1);
+    if (c.envPassword) os::SetEnv("VELK2ZOT_PASSWORD", c.envPassword);
     EXPECT_THROW(IniciaSistema(c.parametros, conn), ProgramEnd);
-    ::unsetenv("VELK2ZOT_PASSWORD");
+    os::SetEnv("VELK2ZOT_PASSWORD", "");
     EXPECT_EQ(conn, c.conn);
     EXPECT_EQ(SharedSource().gServidor, "ORCL1");
     const auto items = ado::ParseConnectionString(conn);
