@@ -166,7 +166,7 @@ TEST_F(RunProgressTest, AReportThatCannotBeWrittenIsToldAndTheRunGoesOn) {
   p.OnTableEnd("clientes");
   const auto boxes = ui_.CallsOf(ScriptedUi::CallKind::kMsgBox);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].text.find(dir_.File("no-existe/ultima-ejecucion.csv")), std::string::npos) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find(dir_.File("no-existe") + PathSeparator() + "ultima-ejecucion.csv"), std::string::npos) << boxes[0].text;
   EXPECT_NE(boxes[0].text.find("La sincronizaci\xC3\xB3n sigue sin informe."), std::string::npos);
   EXPECT_EQ(boxes[0].style, 48);
   EXPECT_FALSE(p.ReportAvailable());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <system_error>
 
 #include "lookup/consultas_len.h"
 #include "lookup/lib_frm_cons3.h"
@@ -320,7 +321,9 @@ TEST_F(WidthsFile, ASaveLeavesOtherFilesAtTheTemporaryNameAlone) {
     std::filesystem::remove(path);
     std::filesystem::remove(ConsultasLenAuxPath());
     if (link) {
-      std::filesystem::create_symlink(victim, ConsultasLenAuxPath());
+      std::error_code linked;
+      std::filesystem::create_symlink(victim, ConsultasLenAuxPath(), linked);
+      if (linked) continue;  // no symbolic links here (Windows without the right): the plain file was tried
     } else {
       test::WriteFile(ConsultasLenAuxPath(), "\"OTRA\",\"1|");  // half written by the other session
     }
