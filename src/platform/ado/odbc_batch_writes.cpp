@@ -152,15 +152,7 @@ ArrayParam MakeParam(const std::vector<std::vector<Variant>>& rows, std::size_t 
       }
       case ArrayKind::Bit: *at = v.ToBool() ? 1 : 0; break;
       case ArrayKind::Timestamp: {
-        int y, mo, d, h, mi, s;
-        v.ToDate().ToParts(y, mo, d, h, mi, s);
-        SQL_TIMESTAMP_STRUCT ts{};
-        ts.year = static_cast<SQLSMALLINT>(y);
-        ts.month = static_cast<SQLUSMALLINT>(mo);
-        ts.day = static_cast<SQLUSMALLINT>(d);
-        ts.hour = static_cast<SQLUSMALLINT>(h);
-        ts.minute = static_cast<SQLUSMALLINT>(mi);
-        ts.second = static_cast<SQLUSMALLINT>(s);
+        const SQL_TIMESTAMP_STRUCT ts = TimestampFromDate(v.ToDate());
         std::memcpy(at, &ts, sizeof ts);
         break;
       }

@@ -126,6 +126,19 @@ Variant BoolFromText(const std::string& raw) {
   return Variant(raw);
 }
 
+SQL_TIMESTAMP_STRUCT TimestampFromDate(const Date& date) {
+  int y, mo, d, h, mi, s;
+  date.ToParts(y, mo, d, h, mi, s);
+  SQL_TIMESTAMP_STRUCT ts{};
+  ts.year = static_cast<SQLSMALLINT>(y);
+  ts.month = static_cast<SQLUSMALLINT>(mo);
+  ts.day = static_cast<SQLUSMALLINT>(d);
+  ts.hour = static_cast<SQLUSMALLINT>(h);
+  ts.minute = static_cast<SQLUSMALLINT>(mi);
+  ts.second = static_cast<SQLUSMALLINT>(s);
+  return ts;
+}
+
 Variant DateFromParts(int y, int mo, int d, int h, int mi, int s) {
   try {
     return Variant(Date::FromParts(y, mo, d, h, mi, s));
@@ -139,23 +152,7 @@ namespace {
 // Appends UTF-16 code units as UTF-8. A high surrogate that ends a piece waits in
 // `pending` for the piece after it; a lone surrogate becomes U+FFFD.
 void AppendUtf8(const SQLWCHAR* p, std::size_t n, char32_t& pending, std::string& out) {
-  auto put = [&out](char32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  };
+  auto put = [&out](char32_t c) { text::AppendUtf8(out, c); };
   for (std::size_t i = 0; i < n; ++i) {
     const char32_t u = p[i];
     if (pending) {
@@ -358,16 +355,7 @@ SQLRETURN BindParameter(SQLHSTMT st, SQLUSMALLINT n, const Variant& v, Dialect d
       if (dialect == Dialect::SQLite) {
         bindText(IsoDateText(v.ToDate()));
       } else {
-        int y, mo, d, h, mi, s;
-        v.ToDate().ToParts(y, mo, d, h, mi, s);
-        SQL_TIMESTAMP_STRUCT ts{};
-        ts.year = static_cast<SQLSMALLINT>(y);
-        ts.month = static_cast<SQLUSMALLINT>(mo);
-        ts.day = static_cast<SQLUSMALLINT>(d);
-        ts.hour = static_cast<SQLUSMALLINT>(h);
-        ts.minute = static_cast<SQLUSMALLINT>(mi);
-        ts.second = static_cast<SQLUSMALLINT>(s);
-        b.stamps.push_back(ts);
+        b.stamps.push_back(TimestampFromDate(v.ToDate()));
         b.lengths.push_back(0);
         rc = SQLBindParameter(st, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0, &b.stamps.back(),
                               0, &b.lengths.back());

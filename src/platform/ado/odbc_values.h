@@ -35,6 +35,8 @@ ColumnPlan PlanColumn(SQLSMALLINT sqlType, const std::string& typeName, SQLSMALL
 // Exact reading of a decimal text ("-1234.5678", "$1,234.50", ".5") into currency.
 bool ParseCurrencyText(const std::string& t, Currency& out);
 Variant BoolFromText(const std::string& raw);
+// A date in the driver's timestamp form.
+SQL_TIMESTAMP_STRUCT TimestampFromDate(const Date& date);
 // A date, or its text when the parts make no date.
 Variant DateFromParts(int y, int mo, int d, int h, int mi, int s);
 

@@ -60,24 +60,6 @@ char32_t Next(std::string_view s, std::size_t& i) {
   return kReplacement;
 }
 
-void Append(std::string& out, char32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Byte offset of the character at 0-based position `n` (s.size() when past the end).
 std::size_t OffsetOf(std::string_view s, int64_t n) {
@@ -170,7 +152,7 @@ std::string MapChars(std::string_view s, Map map) {
     if (m == c) {
       out.append(s.substr(start, i - start));
     } else {
-      Append(out, m);
+      AppendUtf8(out, m);
     }
   }
   return out;
@@ -183,6 +165,25 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 }  // namespace
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
 
 int64_t Len(std::string_view s) {
   int64_t n = 0;
@@ -389,7 +390,7 @@ std::u32string ToU32(std::string_view s) {
 std::string FromU32(std::u32string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (char32_t c : s) Append(out, c);
+  for (char32_t c : s) AppendUtf8(out, c);
   return out;
 }
 
@@ -422,9 +423,9 @@ std::string FromCp1252(std::string_view bytes) {
     if (b < 0x80) {
       out += static_cast<char>(b);
     } else if (b < 0xA0) {
-      Append(out, kCp1252High[b - 0x80]);
+      AppendUtf8(out, kCp1252High[b - 0x80]);
     } else {
-      Append(out, b);
+      AppendUtf8(out, b);
     }
   }
   return out;

@@ -63,6 +63,8 @@ std::string QuoteSql(std::string_view s);
 char32_t FoldCase(char32_t c);            // to upper case for ASCII and Latin-1 letters
 std::u32string ToU32(std::string_view s); // invalid bytes decode as U+FFFD
 std::string FromU32(std::u32string_view s);
+// Appends one code point as UTF-8; surrogates and values beyond U+10FFFF become U+FFFD.
+void AppendUtf8(std::string& out, char32_t c);
 
 // Windows-1252 for the fixed-width files the system calls ANSI. Characters that the
 // code page cannot hold become "?".
