@@ -100,13 +100,7 @@ void Recordset::Open(const std::string& source, Connection& connection, int curs
       row = std::vector<Variant>();
     }
   });
-  streaming_ = false;
-  pos_ = 0;
-  open_ = true;
-  adding_ = false;
-  edit_.clear();
-  dirty_.clear();
-  FindBaseTable(connection);
+  OpenedOnRows(connection);
 }
 
 void Recordset::OpenOnRows(std::shared_ptr<const ColumnLayout> layout, std::vector<std::vector<Variant>> rows,
@@ -120,6 +114,10 @@ void Recordset::OpenOnRows(std::shared_ptr<const ColumnLayout> layout, std::vect
   sql_.clear();
   layout_ = std::move(layout);
   rows_ = std::move(rows);
+  OpenedOnRows(connection);
+}
+
+void Recordset::OpenedOnRows(Connection& connection) {
   streaming_ = false;
   pos_ = 0;
   open_ = true;

@@ -124,6 +124,8 @@ class Recordset {
   bool Updatable() const { return LockType != lock::kReadOnly && !streaming_; }
   void Fetch();
   void FindBaseTable(Connection& connection);
+  // The state of a recordset whose rows are all in memory, at its first row.
+  void OpenedOnRows(Connection& connection);
   void SavePendingEdit();
   // Update in three parts: what the pending edit means for the base table (raises when
   // the row cannot be written back; false when no column was assigned), sending it, and

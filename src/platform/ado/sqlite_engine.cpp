@@ -672,19 +672,7 @@ class SqliteEngine : public Engine {
     one += ")";
     for (std::size_t from = 0; from < write.rows.size(); from += perStatement) {
       const std::size_t count = std::min(perStatement, write.rows.size() - from);
-      std::string sql = head;
-      for (std::size_t r = 0; r < count; ++r) sql += (r ? ", " : "") + one;
-      StmtLease lease = Borrow(sql, nullptr);
-      if (!lease.get()) throw Error(err::kSyntax, "Empty statement", kSource);
-      sqlite3_stmt* st = lease.get();
-      int n = 0;
-      for (std::size_t r = from; r < from + count; ++r)
-        for (const Variant& v : write.rows[r]) Bind(db_, st, ++n, v, true);
-      deadline_.Arm();
-      const int rc = sqlite3_step(st);
-      if (rc != SQLITE_DONE && rc != SQLITE_ROW) Raise(db_, rc);
-      sqlite3_reset(st);
-      sqlite3_clear_bindings(st);  // the texts were not copied
+      RunManyRows(head, one, "", write.rows, from, count);
     }
   }
 
@@ -728,24 +716,33 @@ class SqliteEngine : public Engine {
     changed.reserve(write.rows.size());
     for (std::size_t from = 0; from < write.rows.size(); from += perStatement) {
       const std::size_t count = std::min(perStatement, write.rows.size() - from);
-      std::string sql = "WITH vz_v(" + names + ") AS (VALUES ";
-      for (std::size_t r = 0; r < count; ++r) sql += (r ? ", " : "") + one;
-      sql += ")" + tail;
-      StmtLease lease = Borrow(sql, nullptr);
-      if (!lease.get()) throw Error(err::kSyntax, "Empty statement", kSource);
-      sqlite3_stmt* st = lease.get();
-      int n = 0;
-      for (std::size_t r = from; r < from + count; ++r)
-        for (const Variant& value : write.rows[r]) Bind(db_, st, ++n, value, true);
-      deadline_.Arm();
-      const int rc = sqlite3_step(st);
-      if (rc != SQLITE_DONE && rc != SQLITE_ROW) Raise(db_, rc);
-      const int64_t total = sqlite3_changes(db_);
-      sqlite3_reset(st);
-      sqlite3_clear_bindings(st);  // the texts were not copied
+      const int64_t total =
+          RunManyRows("WITH vz_v(" + names + ") AS (VALUES ", one, ")" + tail, write.rows, from, count);
       changed.insert(changed.end(), count, total == static_cast<int64_t>(count) ? 1 : 0);
     }
     return changed;
+  }
+
+  // Runs `head`, then `one` (a row's "(?, ...)") once for each of `count` rows from `from`,
+  // then `tail`, as one statement with those rows' values bound; returns the rows it changed.
+  int64_t RunManyRows(const std::string& head, const std::string& one, const std::string& tail,
+                      const std::vector<std::vector<Variant>>& rows, std::size_t from, std::size_t count) {
+    std::string sql = head;
+    for (std::size_t r = 0; r < count; ++r) sql += (r ? ", " : "") + one;
+    sql += tail;
+    StmtLease lease = Borrow(sql, nullptr);
+    if (!lease.get()) throw Error(err::kSyntax, "Empty statement", kSource);
+    sqlite3_stmt* st = lease.get();
+    int n = 0;
+    for (std::size_t r = from; r < from + count; ++r)
+      for (const Variant& v : rows[r]) Bind(db_, st, ++n, v, true);
+    deadline_.Arm();
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) Raise(db_, rc);
+    const int64_t changes = sqlite3_changes(db_);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);  // the texts were not copied
+    return changes;
   }
 
   // Cache plumbing used by StmtLease.
