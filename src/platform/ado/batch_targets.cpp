@@ -11,7 +11,9 @@ namespace vz::ado {
 namespace {
 
 constexpr const char* kSource = "ADODB.Recordset";
-constexpr std::size_t kCodesPerQuery = 1000;
+// Codes a read binds at most: SQL Server takes about 2,000 parameters a statement,
+// PostgreSQL 65,535 (there a batch of any common size is read in one query).
+std::size_t CodesPerQuery(Dialect dialect) { return dialect == Dialect::PostgreSQL ? 30000 : 1000; }
 
 // The query that reads `columns` ("t.*", or "t.a, t.b") of the records of `count` codes,
 // each code a "?", the code first.
@@ -121,8 +123,9 @@ void BatchTargets::Read(Connection& real, const std::vector<std::string>& codes,
   std::unordered_set<std::string> seen;
   for (const std::string& c : codes)
     if (seen.insert(c).second) unique.push_back(c);
-  for (std::size_t from = 0; from < unique.size(); from += kCodesPerQuery) {
-    const std::size_t count = std::min(kCodesPerQuery, unique.size() - from);
+  const std::size_t perQuery = CodesPerQuery(real_->SqlDialect());
+  for (std::size_t from = 0; from < unique.size(); from += perQuery) {
+    const std::size_t count = std::min(perQuery, unique.size() - from);
     std::vector<Variant> params;
     for (std::size_t i = 0; i < count; ++i) params.emplace_back(unique[from + i]);
     const std::string sql = ReadQuery(real_->SqlDialect(), table_, codeColumn_, columns, count);
