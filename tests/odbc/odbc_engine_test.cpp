@@ -226,6 +226,72 @@ TEST_P(OdbcEngineTest, UpdatableRecordsetBindsEveryValueType) {
   EXPECT_TRUE(row[6].IsNull());
 }
 
+// The batched writes (parameter arrays; on PostgreSQL one statement that takes each
+// column's values as an array) store what the row writes store, value for value, and an
+// update whose record no longer holds what was read changes nothing.
+TEST_P(OdbcEngineTest, BatchedWritesStoreWhatRowWritesStore) {
+  for (const char* t : {"por_fila", "por_lote"})
+    conn_.Execute(fmt(std::string("CREATE TABLE ") + t +
+                      " (id integer PRIMARY KEY, nombre varchar(50), saldo {cur}, alta {date}, activo {bool}, "
+                      "marca smallint, ratio float)"));
+  const std::vector<std::string> columns = {"id", "nombre", "saldo", "alta", "activo", "marca", "ratio"};
+  const Variant null = Variant::Null();
+  const std::vector<std::vector<Variant>> rows = {
+      {Variant(1), Variant("Ana \"la\" {1,2} \\ fin"), Variant(Currency{-5000}), Variant(Date::FromParts(2023, 12, 31, 8, 30, 5)),
+       Variant(true), Variant(true), Variant(0.1)},
+      {Variant(2), Variant("NULL"), Variant(Currency{123456789}), Variant(Date::FromParts(1999, 1, 2, 0, 0, 0)),
+       Variant(false), Variant(false), Variant(1.0 / 3)},
+      {Variant(3), Variant(""), null, null, null, null, null},
+      {Variant(4), Variant("  Ñandú, 'comillas'  "), Variant(Currency{0}), Variant(Date::FromParts(2024, 2, 29, 23, 59, 59)),
+       Variant(true), Variant(false), Variant(-2.5e10)},
+  };
+  Engine& engine = conn_.GetEngine();
+  BatchWrite inserts;
+  inserts.table = "por_lote";
+  inserts.setColumns = columns;
+  inserts.types.assign(columns.size(), 0);
+  inserts.rows = rows;
+  engine.InsertRows(inserts);
+  for (const std::vector<Variant>& r : rows) {
+    RowWrite w;
+    w.table = "por_fila";
+    w.setColumns = columns;
+    w.setValues = r;
+    engine.InsertRow(w);
+  }
+  const std::string read = "SELECT id, nombre, saldo, alta, activo, marca, ratio FROM ";
+  EXPECT_EQ(Rows(read + "por_lote ORDER BY id"), Rows(read + "por_fila ORDER BY id"));
+
+  // Updates: new values, the key, then what each record must still hold.
+  BatchWrite updates;
+  updates.table = "por_lote";
+  updates.setColumns = {"nombre", "saldo", "activo", "marca"};
+  updates.keyColumns = {"id"};
+  updates.checkColumns = {"nombre"};
+  updates.types.assign(6, 0);
+  updates.rows = {{Variant("Uno \"nuevo\""), Variant(Currency{10000}), null, Variant(false), Variant(1), rows[0][1]},
+                  {null, null, Variant(true), Variant(true), Variant(3), Variant("")}};
+  EXPECT_EQ(engine.UpdateRows(updates), (std::vector<int64_t>{1, 1}));
+  for (const std::vector<Variant>& u : updates.rows) {
+    RowWrite w;
+    w.table = "por_fila";
+    w.setColumns = updates.setColumns;
+    w.setValues.assign(u.begin(), u.begin() + 4);
+    w.whereColumns = {"id"};
+    w.whereValues = {u[4]};
+    w.whereIsKey = true;
+    EXPECT_EQ(engine.UpdateRow(w), 1);
+  }
+  EXPECT_EQ(Rows(read + "por_lote ORDER BY id"), Rows(read + "por_fila ORDER BY id"));
+
+  // Record 4 no longer holds the name read: nothing of the batch is taken as written.
+  updates.rows = {{Variant("x"), null, null, null, Variant(2), Variant("NULL")},
+                  {Variant("y"), null, null, null, Variant(4), Variant("otro")}};
+  const std::vector<int64_t> changed = engine.UpdateRows(updates);
+  EXPECT_NE(std::find(changed.begin(), changed.end(), int64_t{0}), changed.end());
+  EXPECT_EQ(One("SELECT nombre FROM por_lote WHERE id = 4"), Variant("  Ñandú, 'comillas'  "));
+}
+
 TEST_P(OdbcEngineTest, AddNewReturnsTheGeneratedKey) {
   conn_.Execute(fmt("CREATE TABLE ma_proveedores (id {auto}, nombre varchar(20))"));
   Recordset rs;

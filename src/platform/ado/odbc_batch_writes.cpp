@@ -1,7 +1,8 @@
 // The batched path on ODBC: statements with parameters (the read of a batch's target
 // records) and the batch's writes as parameter arrays (SQL_ATTR_PARAMSET_SIZE): one
 // statement and, on drivers that send an array in one exchange, one round trip for the
-// inserts or the updates of a whole batch. Values that cannot go as arrays, and drivers
+// inserts or the updates of a whole batch. On PostgreSQL the writes go as one statement
+// that takes each column's values as one array, which the server plans once. Values that cannot go as arrays, and drivers
 // that refuse them, are written row by row as the updatable recordsets write them.
 #include "platform/ado/odbc_api.h"
 
@@ -186,6 +187,34 @@ SQLRETURN BindArray(SQLHSTMT st, SQLUSMALLINT n, ArrayParam& p) {
   return SQL_ERROR;
 }
 
+// One value as an element of a PostgreSQL array literal, written as the server reads a
+// value of the array's type: quoted, with backslashes and double quotes escaped.
+void AppendArrayElement(std::string& out, const Variant& v, ArrayKind kind) {
+  if (v.IsNull() || v.IsEmpty()) {
+    out += "NULL";
+    return;
+  }
+  std::string t;
+  switch (kind) {
+    case ArrayKind::Text: t = v.Type() == VarType::Date ? IsoDateText(v.ToDate()) : v.ToText(); break;
+    case ArrayKind::Integer: t = std::to_string(v.ToLong()); break;
+    case ArrayKind::Double: t = fmt::format("{}", v.ToDouble()); break;
+    case ArrayKind::Currency: t = CurrencyText(v.ToCurrency()); break;
+    case ArrayKind::Bit: t = v.ToBool() ? "1" : "0"; break;
+    case ArrayKind::Timestamp: {
+      const SQL_TIMESTAMP_STRUCT ts = TimestampFromDate(v.ToDate());
+      t = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second);
+      break;
+    }
+  }
+  out += '"';
+  for (char c : t) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
 RowWrite AsRowWrite(const BatchWrite& w, const std::vector<Variant>& values) {
   RowWrite r;
   r.table = w.table;
@@ -250,6 +279,52 @@ bool OdbcEngine::RunArray(const std::string& sql, const std::vector<std::vector<
   return true;
 }
 
+bool OdbcEngine::RunUnnested(const std::string& head, const std::string& tail, const std::string& table,
+                             const std::vector<std::string>& columns, const BatchWrite& write, int64_t* affected) {
+  auto known = serverTypes_.find(text::UCase(text::Trim(table)));
+  if (known == serverTypes_.end() || columns.empty()) return false;
+  std::string sql = head + "unnest(";
+  std::vector<Variant> arrays;
+  arrays.reserve(columns.size());
+  for (std::size_t j = 0; j < columns.size(); ++j) {
+    const std::optional<ArrayKind> kind = KindOf(write.rows, j, j < write.types.size() ? write.types[j] : 0, dialect_);
+    if (!kind) return false;
+    // Texts and Booleans are read as the column's own type, as the row writes' values are;
+    // numbers and dates go as what they are and take the column's type on assignment.
+    bool nulls = true;
+    for (const std::vector<Variant>& r : write.rows) nulls = nulls && (r[j].IsNull() || r[j].IsEmpty());
+    std::string type;
+    switch (nulls ? ArrayKind::Text : *kind) {
+      case ArrayKind::Text:
+      case ArrayKind::Bit: {
+        auto c = known->second.find(text::UCase(columns[j]));
+        if (c == known->second.end()) return false;
+        type = c->second;
+        break;
+      }
+      case ArrayKind::Integer: type = "pg_catalog.int8"; break;
+      case ArrayKind::Double: type = "pg_catalog.float8"; break;
+      case ArrayKind::Currency: type = "pg_catalog.numeric"; break;
+      case ArrayKind::Timestamp: type = "pg_catalog.timestamp"; break;
+    }
+    std::string literal = "{";
+    for (std::size_t i = 0; i < write.rows.size(); ++i) {
+      if (i) literal += ',';
+      AppendArrayElement(literal, write.rows[i][j], *kind);
+    }
+    literal += '}';
+    arrays.emplace_back(std::move(literal));
+    sql += (j ? ", CAST(? AS " : "CAST(? AS ") + type + "[])";
+  }
+  sql += ") AS vz_v(";
+  for (std::size_t j = 0; j < columns.size(); ++j) sql += (j ? ", c" : "c") + std::to_string(j);
+  sql += ")" + tail;
+  int64_t n = 0;
+  RunBound(sql, arrays, &n);
+  if (affected) *affected = n;
+  return true;
+}
+
 void OdbcEngine::InsertRows(const BatchWrite& write) {
   if (write.rows.empty()) return;
   warnings_.clear();
@@ -262,6 +337,10 @@ void OdbcEngine::InsertRows(const BatchWrite& write) {
     names += (i ? ", " : "") + QuoteName(write.setColumns[i]);
     marks += i ? ", ?" : "?";
   }
+  if (dialect_ == Dialect::PostgreSQL &&
+      RunUnnested("INSERT INTO " + QualifiedName(t, write.table) + " (" + names + ") SELECT * FROM ", "", write.table,
+                  write.setColumns, write, nullptr))
+    return;
   const std::string sql = "INSERT INTO " + QualifiedName(t, write.table) + " (" + names + ") VALUES (" + marks + ")";
   if (!RunArray(sql, write.rows, write.types, nullptr)) Engine::InsertRows(write);
 }
@@ -291,6 +370,31 @@ std::vector<int64_t> OdbcEngine::UpdateRows(const BatchWrite& write) {
     }
   }
   sql += " WHERE " + (where.empty() ? std::string("1 = 1") : where);
+  if (dialect_ == Dialect::PostgreSQL && !write.keyColumns.empty()) {
+    // UPDATE ... FROM the rows' arrays, joined by key; the checks as in the row writes.
+    std::string head = "UPDATE " + QualifiedName(t, write.table) + " AS vz_t SET ";
+    std::vector<std::string> columns;
+    for (std::size_t i = 0; i < write.setColumns.size(); ++i) {
+      head += (i ? ", " : "") + QuoteName(write.setColumns[i]) + " = vz_v.c" + std::to_string(columns.size());
+      columns.push_back(write.setColumns[i]);
+    }
+    std::string tail = " WHERE ";
+    for (const std::string& k : write.keyColumns) {
+      tail += (columns.size() > write.setColumns.size() ? " AND vz_t." : "vz_t.") + QuoteName(k) + " = vz_v.c" +
+              std::to_string(columns.size());
+      columns.push_back(k);
+    }
+    for (const std::string& c : write.checkColumns) {
+      tail += " AND vz_t." + QuoteName(c) + " IS NOT DISTINCT FROM vz_v.c" + std::to_string(columns.size());
+      columns.push_back(c);
+    }
+    int64_t total = 0;
+    if (RunUnnested(head + " FROM ", tail, write.table, columns, write, &total)) {
+      // A statement that changed fewer records than it names counts all of them as not
+      // changed: the caller then goes row by row, and each row says for itself.
+      return std::vector<int64_t>(write.rows.size(), total == static_cast<int64_t>(write.rows.size()) ? 1 : 0);
+    }
+  }
   const std::size_t fixedParams = write.setColumns.size() + write.keyColumns.size();
   std::vector<std::vector<Variant>> rows;
   std::vector<int> types = write.types;

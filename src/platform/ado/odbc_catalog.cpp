@@ -135,6 +135,7 @@ std::vector<std::string> OdbcEngine::PrimaryKey(const std::string& table) {
 
 std::vector<TableName> OdbcEngine::FindTables(const std::string& nameIn) {
   const std::string name = text::Trim(nameIn);
+  if (auto known = foundTables_.find(name); known != foundTables_.end()) return known->second;
   std::vector<TableName> out;
   std::vector<std::string> tries = {name, text::LCase(name), text::UCase(name)};
   tries.erase(std::unique(tries.begin(), tries.end()), tries.end());
@@ -152,6 +153,7 @@ std::vector<TableName> OdbcEngine::FindTables(const std::string& nameIn) {
     }
     if (!out.empty()) break;
   }
+  if (!out.empty()) foundTables_[name] = out;  // a table made later is looked up again
   return out;
 }
 

@@ -192,12 +192,25 @@ void OdbcEngine::Quiesce() {
 
 StmtHandle OdbcEngine::NewStatement(SQLHDBC connection) {
   if (!connection) connection = dbc_;
+  if (dialect_ == Dialect::PostgreSQL) KeepSessionTimeout(connection);
   SQLHSTMT st = SQL_NULL_HSTMT;
   Check(SQLAllocHandle(SQL_HANDLE_STMT, connection, &st), SQL_HANDLE_DBC, connection);
   StmtHandle h(st);
-  if (commandTimeout_ >= 0)
+  if (commandTimeout_ >= 0 && dialect_ != Dialect::PostgreSQL)
     SQLSetStmtAttrW(st, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(commandTimeout_)), 0);
   return h;
+}
+
+void OdbcEngine::KeepSessionTimeout(SQLHDBC connection) {
+  auto [it, fresh] = sessionTimeouts_.try_emplace(connection, -1);
+  if (it->second == commandTimeout_) return;
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  Check(SQLAllocHandle(SQL_HANDLE_STMT, connection, &st), SQL_HANDLE_DBC, connection);
+  StmtHandle h(st);
+  WString w = Widen("SET statement_timeout = " + std::to_string(static_cast<int64_t>(commandTimeout_) * 1000));
+  const SQLRETURN rc = SQLExecDirectW(st, w.data(), static_cast<SQLINTEGER>(w.size()));
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) Raise(SQL_HANDLE_STMT, st);
+  it->second = commandTimeout_;
 }
 
 void OdbcEngine::EndTransaction(SQLSMALLINT how) {
@@ -262,7 +275,7 @@ std::unique_ptr<Cursor> OdbcEngine::RunOne(const std::string& sql, int64_t* affe
     // literals reach the driver intact.
     std::string shape;
     std::vector<Variant> params;
-    if (LiftLiterals(sql, shape, params)) return RunBound(shape, params, affected, connection);
+    if (LiftLiterals(sql, shape, params)) return RunBound(shape, params, affected, connection, true);
   }
   StmtHandle st = NewStatement(connection);
   WString w = Widen(sql);
@@ -281,16 +294,17 @@ std::string OdbcEngine::ColumnText(SQLHSTMT st, SQLUSMALLINT col, SQLUSMALLINT f
   return NarrowZ(buf);
 }
 
-std::unique_ptr<Cursor> OdbcEngine::MakeCursor(StmtHandle st, SQLSMALLINT ncols, SQLHDBC connection) {
+std::unique_ptr<Cursor> OdbcEngine::MakeCursor(StmtHandle st, SQLSMALLINT ncols, SQLHDBC connection, bool baseNames) {
   std::vector<ColumnInfo> columns(static_cast<std::size_t>(ncols));
   std::vector<ColumnPlan> plans(static_cast<std::size_t>(ncols));
   for (SQLSMALLINT i = 0; i < ncols; ++i) {
     const auto col = static_cast<SQLUSMALLINT>(i + 1);
     SQLWCHAR name[512] = {0};
-    SQLSMALLINT nameLen = 0, sqlType = 0, decimals = 0, nullable = 0;
+    SQLSMALLINT nameLen = 0, sqlType = 0, decimals = 0;
     SQLULEN size = 0;
+    // Nullability is not asked for: a driver may look it up in its catalog.
     Check(SQLDescribeColW(st.get(), col, name, static_cast<SQLSMALLINT>(std::size(name)), &nameLen, &sqlType, &size,
-                          &decimals, &nullable),
+                          &decimals, nullptr),
           SQL_HANDLE_STMT, st.get());
     ColumnInfo& c = columns[static_cast<std::size_t>(i)];
     c.name = NarrowZ(name);
@@ -298,7 +312,7 @@ std::unique_ptr<Cursor> OdbcEngine::MakeCursor(StmtHandle st, SQLSMALLINT ncols,
     plans[static_cast<std::size_t>(i)] = PlanColumn(sqlType, typeName, decimals, dialect_);
     c.type = plans[static_cast<std::size_t>(i)].adoType;
     c.definedSize = static_cast<int64_t>(size);
-    c.baseTable = ColumnText(st.get(), col, SQL_DESC_BASE_TABLE_NAME);
+    if (baseNames) c.baseTable = ColumnText(st.get(), col, SQL_DESC_BASE_TABLE_NAME);
     if (!c.baseTable.empty()) {
       c.baseColumn = ColumnText(st.get(), col, SQL_DESC_BASE_COLUMN_NAME);
       if (c.baseColumn.empty()) c.baseColumn = c.name;

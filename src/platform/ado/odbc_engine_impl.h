@@ -134,6 +134,11 @@ class OdbcEngine : public Engine {
   bool Streaming(SQLHDBC connection) const;
 
   StmtHandle NewStatement(SQLHDBC connection = SQL_NULL_HDBC);
+  // PostgreSQL: the command timeout is the session's statement_timeout, set when it
+  // differs from what the connection has. The driver would set it around each statement
+  // whose timeout differs from the last one's, its own catalog queries (no timeout)
+  // included: two more round trips for every catalog call.
+  void KeepSessionTimeout(SQLHDBC connection);
 
   void EndTransaction(SQLSMALLINT how);
   // Switches autocommit back on; raises, and keeps the engine refusing statements
@@ -149,12 +154,18 @@ class OdbcEngine : public Engine {
 
   std::unique_ptr<Cursor> RunOne(const std::string& sql, int64_t* affected, SQLHDBC connection = SQL_NULL_HDBC);
 
+  // Runs `sql` with `params` bound; the cursor names base columns only when asked
+  // (`baseNames`, see MakeCursor).
   std::unique_ptr<Cursor> RunBound(const std::string& sql, const std::vector<Variant>& params, int64_t* affected,
-                                   SQLHDBC connection = SQL_NULL_HDBC);
+                                   SQLHDBC connection = SQL_NULL_HDBC, bool baseNames = false);
 
   std::string ColumnText(SQLHSTMT st, SQLUSMALLINT col, SQLUSMALLINT field);
 
-  std::unique_ptr<Cursor> MakeCursor(StmtHandle st, SQLSMALLINT ncols, SQLHDBC connection);
+  // `baseNames`: the columns name their base table and column, which a driver may look up
+  // in its catalog (PostgreSQL's does, in a few round trips for each new statement).
+  // Cursors of statements with parameters go without: their readers never update through
+  // them.
+  std::unique_ptr<Cursor> MakeCursor(StmtHandle st, SQLSMALLINT ncols, SQLHDBC connection, bool baseNames = true);
 
   // Rows of a catalog function, every column as text (absent when NULL).
   template <typename Call>
@@ -176,6 +187,14 @@ class OdbcEngine : public Engine {
   bool RunArray(const std::string& sql, const std::vector<std::vector<Variant>>& rows, const std::vector<int>& types,
                 int64_t* affected);
 
+  // PostgreSQL: a batch's inserts, or its updates, as one statement that reads the rows
+  // from one array a column (unnest), so the server parses and plans it once for the whole
+  // batch rather than once a row. `columns` names the column of each value of a row.
+  // False, having run nothing, when a column's values cannot go as one array (the caller
+  // then sends parameter arrays); else the rows changed.
+  bool RunUnnested(const std::string& head, const std::string& tail, const std::string& table,
+                   const std::vector<std::string>& columns, const BatchWrite& write, int64_t* affected);
+
   std::shared_ptr<EnvHandle> env_;
   SQLHDBC dbc_;
   OdbcPlan plan_;
@@ -195,8 +214,14 @@ class OdbcEngine : public Engine {
   std::vector<OdbcCursor*> cursors_;
   std::vector<ErrorInfo> warnings_;
   std::unordered_map<std::string, std::vector<std::string>> pkCache_;
+  std::unordered_map<SQLHDBC, int> sessionTimeouts_;
+  // Tables found by name, so each name is looked up once.
+  std::unordered_map<std::string, std::vector<TableName>> foundTables_;
   std::unordered_map<std::string, TableName> tableCache_;
   std::unordered_map<std::string, std::unordered_map<std::string, std::pair<int, int64_t>>> limits_;
+  // PostgreSQL: the type of each column ("schema"."type"), by upper-case table and column
+  // name, read with the limits.
+  std::unordered_map<std::string, std::unordered_map<std::string, std::string>> serverTypes_;
 };
 
 }  // namespace vz::ado::odbc

@@ -151,12 +151,17 @@ void OdbcEngine::CheckFits(const RowWrite& row) {
       // The driver reports a varchar without a length with a size of its own: the
       // server's catalog tells which texts are bounded, and by how much.
       const TableName t = Resolve(row.table);
+      // The same read gives each column's type by its server name, which the batched
+      // updates cast their values to.
       auto sizes = RunBound(
-          "SELECT column_name, character_maximum_length FROM information_schema.columns "
+          "SELECT column_name, character_maximum_length, udt_schema, udt_name FROM information_schema.columns "
           "WHERE table_schema = ? AND table_name = ?",
           {Variant(t.schema), Variant(t.name)}, nullptr);
+      std::unordered_map<std::string, std::string>& types = serverTypes_[id];
       while (sizes && sizes->Next(r)) {
-        auto known = limits.find(text::UCase(r[0].ToText()));
+        const std::string column = text::UCase(r[0].ToText());
+        if (!r[2].IsNull() && !r[3].IsNull()) types[column] = QuoteName(r[2].ToText()) + "." + QuoteName(r[3].ToText());
+        auto known = limits.find(column);
         if (known != limits.end()) known->second.second = r[1].IsNull() ? 0 : static_cast<int64_t>(r[1].ToDouble());
       }
     }
@@ -170,7 +175,7 @@ void OdbcEngine::CheckFits(const RowWrite& row) {
 }
 
 std::unique_ptr<Cursor> OdbcEngine::RunBound(const std::string& sql, const std::vector<Variant>& params, int64_t* affected,
-                                             SQLHDBC connection) {
+                                             SQLHDBC connection, bool baseNames) {
   if (!connection) connection = dbc_;
   StmtHandle st = NewStatement(connection);
   ParamBuffers buffers;
@@ -190,7 +195,7 @@ std::unique_ptr<Cursor> OdbcEngine::RunBound(const std::string& sql, const std::
   Check(SQLNumResultCols(st.get(), &ncols), SQL_HANDLE_STMT, st.get());
   if (ncols > 0) {
     if (affected) *affected = 0;
-    return MakeCursor(std::move(st), ncols, connection);
+    return MakeCursor(std::move(st), ncols, connection, baseNames);
   }
   SQLLEN count = 0;
   if (!SQL_SUCCEEDED(SQLRowCount(st.get(), &count))) count = -1;
