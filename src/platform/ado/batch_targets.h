@@ -4,9 +4,9 @@
 // recordsets opened on the records it holds (Recordset::OpenOnRows with a Connection on
 // it) write into it, and Flush() sends what changed to the database in a few statements.
 //
-// Read(codes): one query per thousand codes reads the records of `table` whose code column
-// matches each code, the codes bound as parameters and matched by the database itself (a
-// join with the list of codes), so a code finds exactly what "code = 'X'" would find,
+// Read(codes): one query per thousand codes (per 30,000 on PostgreSQL) reads the records
+// of `table` whose code column matches each code, the codes bound as parameters and
+// matched by the database itself (a join with the list of codes), so a code finds exactly what "code = 'X'" would find,
 // letter case and trailing blanks included.
 // RowsFor(code): the records that code matched, as they stand after the batch's writes so
 // far; a record that two codes matched is one record, and a record inserted in the batch
