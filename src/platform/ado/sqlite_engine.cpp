@@ -1115,7 +1115,7 @@ std::shared_ptr<Engine> OpenSqliteEngine(const std::string& path, SqliteOpenMode
   // may lose the last ones, which the next run writes again); in the rollback-journal
   // modes it could damage the file on a power cut, so the file's default stays.
   if (text::UCase(mode) == "WAL") sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "PRAGMA cache_size=-8192", nullptr, nullptr, nullptr);  // 8 MiB
+  sqlite3_exec(db, "PRAGMA cache_size=-2048", nullptr, nullptr, nullptr);  // 2 MiB
   sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr);
   return engine;
 }
