@@ -2,8 +2,9 @@
 // records) and the batch's writes as parameter arrays (SQL_ATTR_PARAMSET_SIZE): one
 // statement and, on drivers that send an array in one exchange, one round trip for the
 // inserts or the updates of a whole batch. On PostgreSQL the writes go as one statement
-// that takes each column's values as one array, which the server plans once. Values that cannot go as arrays, and drivers
-// that refuse them, are written row by row as the updatable recordsets write them.
+// that takes each column's values as one array, which the server plans once. Values that
+// cannot go as arrays, and drivers that refuse them, are written row by row as the
+// updatable recordsets write them.
 #include "platform/ado/odbc_api.h"
 
 #include <algorithm>
@@ -201,11 +202,7 @@ void AppendArrayElement(std::string& out, const Variant& v, ArrayKind kind) {
     case ArrayKind::Double: t = fmt::format("{}", v.ToDouble()); break;
     case ArrayKind::Currency: t = CurrencyText(v.ToCurrency()); break;
     case ArrayKind::Bit: t = v.ToBool() ? "1" : "0"; break;
-    case ArrayKind::Timestamp: {
-      const SQL_TIMESTAMP_STRUCT ts = TimestampFromDate(v.ToDate());
-      t = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second);
-      break;
-    }
+    case ArrayKind::Timestamp: t = IsoDateText(v.ToDate()); break;
   }
   out += '"';
   for (char c : t) {
@@ -352,24 +349,6 @@ std::vector<int64_t> OdbcEngine::UpdateRows(const BatchWrite& write) {
   Quiesce();
   for (const std::vector<Variant>& values : write.rows) CheckFits(AsRowWrite(write, values));
   const TableName t = Resolve(write.table);
-  std::string sql = "UPDATE " + QualifiedName(t, write.table) + " SET ";
-  for (std::size_t i = 0; i < write.setColumns.size(); ++i) sql += (i ? ", " : "") + QuoteName(write.setColumns[i]) + " = ?";
-  std::string where;
-  for (const std::string& k : write.keyColumns) where += (where.empty() ? "" : " AND ") + QuoteName(k) + " = ?";
-  // Null-safe: PostgreSQL says so itself; elsewhere the value goes twice.
-  const bool twice = dialect_ != Dialect::PostgreSQL && dialect_ != Dialect::SQLite;
-  for (const std::string& c : write.checkColumns) {
-    const std::string q = QuoteName(c);
-    where += where.empty() ? "" : " AND ";
-    if (dialect_ == Dialect::PostgreSQL) {
-      where += q + " IS NOT DISTINCT FROM ?";
-    } else if (dialect_ == Dialect::SQLite) {
-      where += q + " IS ?";
-    } else {
-      where += "(" + q + " = ? OR (" + q + " IS NULL AND ? IS NULL))";
-    }
-  }
-  sql += " WHERE " + (where.empty() ? std::string("1 = 1") : where);
   if (dialect_ == Dialect::PostgreSQL && !write.keyColumns.empty()) {
     // UPDATE ... FROM the rows' arrays, joined by key; the checks as in the row writes.
     std::string head = "UPDATE " + QualifiedName(t, write.table) + " AS vz_t SET ";
@@ -395,6 +374,24 @@ std::vector<int64_t> OdbcEngine::UpdateRows(const BatchWrite& write) {
       return std::vector<int64_t>(write.rows.size(), total == static_cast<int64_t>(write.rows.size()) ? 1 : 0);
     }
   }
+  std::string sql = "UPDATE " + QualifiedName(t, write.table) + " SET ";
+  for (std::size_t i = 0; i < write.setColumns.size(); ++i) sql += (i ? ", " : "") + QuoteName(write.setColumns[i]) + " = ?";
+  std::string where;
+  for (const std::string& k : write.keyColumns) where += (where.empty() ? "" : " AND ") + QuoteName(k) + " = ?";
+  // Null-safe: PostgreSQL says so itself; elsewhere the value goes twice.
+  const bool twice = dialect_ != Dialect::PostgreSQL && dialect_ != Dialect::SQLite;
+  for (const std::string& c : write.checkColumns) {
+    const std::string q = QuoteName(c);
+    where += where.empty() ? "" : " AND ";
+    if (dialect_ == Dialect::PostgreSQL) {
+      where += q + " IS NOT DISTINCT FROM ?";
+    } else if (dialect_ == Dialect::SQLite) {
+      where += q + " IS ?";
+    } else {
+      where += "(" + q + " = ? OR (" + q + " IS NULL AND ? IS NULL))";
+    }
+  }
+  sql += " WHERE " + (where.empty() ? std::string("1 = 1") : where);
   const std::size_t fixedParams = write.setColumns.size() + write.keyColumns.size();
   std::vector<std::vector<Variant>> rows;
   std::vector<int> types = write.types;
