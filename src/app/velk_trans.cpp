@@ -382,14 +382,19 @@ void TransferirLote(const Transferencia& t, const std::vector<Paso>& pasos, cons
     }
     bool escrito = true;
     if (!simular && hasta > desde && (lote.destinos->PendingInserts() > 0 || lote.destinos->PendingUpdates() > 0)) {
+      // One statement that is atomic on its own where the engine can; else a transaction.
+      bool enTransaccion = false;
       try {
-        zot.gCnn.BeginTrans();
-        lote.destinos->Flush(zot.gCnn);
-        zot.gCnn.CommitTrans();
+        if (!lote.destinos->FlushAtOnce(zot.gCnn)) {
+          zot.gCnn.BeginTrans();
+          enTransaccion = true;
+          lote.destinos->Flush(zot.gCnn);
+          zot.gCnn.CommitTrans();
+        }
       } catch (const Error&) {
         escrito = false;
         try {
-          zot.gCnn.RollbackTrans();
+          if (enTransaccion) zot.gCnn.RollbackTrans();
         } catch (const Error&) {
           // Nothing was kept: the row path writes every row again.
         }

@@ -292,6 +292,51 @@ TEST_P(OdbcEngineTest, BatchedWritesStoreWhatRowWritesStore) {
   EXPECT_EQ(One("SELECT nombre FROM por_lote WHERE id = 4"), Variant("  Ñandú, 'comillas'  "));
 }
 
+// A batch's writes as one statement (where the engine can): all of them, or, when an
+// update's record no longer holds what was read, none, the inserts included.
+TEST_P(OdbcEngineTest, ABatchWrittenAtOnceIsAllOrNothing) {
+  conn_.Execute("INSERT INTO ma_clientes (codigo, nombre, visitas) VALUES ('C1', 'Ana', 1), ('C2', 'Luis', 2)");
+  Engine& engine = conn_.GetEngine();
+  BatchWrite insert;
+  insert.table = "ma_clientes";
+  insert.setColumns = {"codigo", "nombre", "activo"};
+  insert.types.assign(3, 0);
+  insert.rows = {{Variant("C3"), Variant("Eva"), Variant(true)}, {Variant("C4"), Variant("Juan \"J\""), Variant::Null()}};
+  BatchWrite update;
+  update.table = "ma_clientes";
+  update.setColumns = {"nombre"};
+  update.keyColumns = {"codigo"};
+  update.checkColumns = {"nombre"};
+  update.types.assign(3, 0);
+  update.rows = {{Variant("Ana María"), Variant("C1"), Variant("Ana")}, {Variant("Luis A."), Variant("C2"), Variant("Otro")}};
+  const std::string all = "SELECT codigo, nombre, activo FROM ma_clientes ORDER BY codigo";
+  const auto before = Rows(all);
+  if (GetParam().dialect != Dialect::PostgreSQL) {
+    // The batch goes in a transaction instead: nothing is run here.
+    EXPECT_FALSE(engine.WriteBatchAtOnce({insert}, {update}));
+    EXPECT_EQ(Rows(all), before);
+    return;
+  }
+  try {
+    engine.WriteBatchAtOnce({insert}, {update});
+    ADD_FAILURE() << "an update whose record changed was written";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Number(), err::kRowChanged) << e.Description();
+  }
+  EXPECT_EQ(Rows(all), before);
+
+  update.rows[1][2] = Variant("Luis");
+  ASSERT_TRUE(engine.WriteBatchAtOnce({insert}, {update}));
+  const auto after = Rows(all);
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(after[0][1], Variant("Ana María"));
+  EXPECT_EQ(after[1][1], Variant("Luis A."));
+  EXPECT_EQ(after[2][1], Variant("Eva"));
+  EXPECT_EQ(after[2][2], Variant(true));
+  EXPECT_EQ(after[3][1], Variant("Juan \"J\""));
+  EXPECT_TRUE(after[3][2].IsNull());
+}
+
 TEST_P(OdbcEngineTest, AddNewReturnsTheGeneratedKey) {
   conn_.Execute(fmt("CREATE TABLE ma_proveedores (id {auto}, nombre varchar(20))"));
   Recordset rs;

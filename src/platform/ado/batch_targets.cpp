@@ -69,6 +69,15 @@ bool Checkable(int type) {
 
 }  // namespace
 
+Error RowChangedError() {
+  ErrorInfo info;
+  info.number = err::kRowChanged;
+  info.description = "Row cannot be located for updating. Some values may have been changed since it was last read.";
+  info.source = kSource;
+  info.sqlState = "HY000";
+  return Error(std::move(info));
+}
+
 BatchTargets::BatchTargets(std::shared_ptr<Engine> real, std::string table, std::string codeColumn)
     : real_(std::move(real)), table_(std::move(table)), codeColumn_(std::move(codeColumn)) {}
 
@@ -102,6 +111,9 @@ std::string BatchTargets::KeyOfRecord(const Record& r) const {
 
 void BatchTargets::Read(Connection& real, const std::vector<std::string>& codes, const std::vector<std::string>& wanted) {
   records_.clear();
+  inserts_.clear();
+  updates_.clear();
+  writesTaken_ = false;
   byCode_.clear();
   byKey_.clear();
   insertedCodes_.clear();
@@ -280,7 +292,9 @@ int64_t BatchTargets::UpdateRow(RowWrite row) {
   return 1;
 }
 
-void BatchTargets::Flush(Connection& real) {
+void BatchTargets::TakeWrites() {
+  if (writesTaken_) return;
+  writesTaken_ = true;
   // The values move into the writes: the records are spent (the next segment reads anew).
   // Inserts of one shape go together: records that had the same columns assigned.
   auto shapes = [&](bool inserts) {
@@ -307,7 +321,7 @@ void BatchTargets::Flush(Connection& real) {
     return out;
   };
   for (const auto& [assigned, indices] : shapes(true)) {
-    BatchWrite w;
+    BatchWrite& w = inserts_.emplace_back();
     w.table = table_;
     for (std::size_t c = 0; c < columns_.size(); ++c) {
       if (!assigned[c]) continue;
@@ -321,10 +335,9 @@ void BatchTargets::Flush(Connection& real) {
       for (std::size_t c = 0; c < columns_.size(); ++c)
         if (assigned[c]) values.push_back(std::move(records_[i].values[c]));
     }
-    real.Guard([&] { real_->InsertRows(w); });
   }
   for (const auto& [assigned, indices] : shapes(false)) {
-    BatchWrite w;
+    BatchWrite& w = updates_.emplace_back();
     w.table = table_;
     w.keyColumns = keyColumns_;
     std::vector<std::size_t> sets, checks;
@@ -350,19 +363,28 @@ void BatchTargets::Flush(Connection& real) {
       for (int k : keyIndex_) values.push_back(std::move(r.original[static_cast<std::size_t>(k)]));
       for (std::size_t c : checks) values.push_back(std::move(r.original[c]));
     }
+  }
+}
+
+bool BatchTargets::FlushAtOnce(Connection& real) {
+  TakeWrites();
+  if (!real.Guard([&] { return real_->WriteBatchAtOnce(inserts_, updates_); })) return false;
+  inserts_.clear();
+  updates_.clear();
+  return true;
+}
+
+void BatchTargets::Flush(Connection& real) {
+  TakeWrites();
+  for (const BatchWrite& w : inserts_) real.Guard([&] { real_->InsertRows(w); });
+  for (const BatchWrite& w : updates_) {
     real.Guard([&] {
       const std::vector<int64_t> changed = real_->UpdateRows(w);
-      if (std::find(changed.begin(), changed.end(), int64_t{0}) != changed.end()) {
-        ErrorInfo info;
-        info.number = err::kRowChanged;
-        info.description =
-            "Row cannot be located for updating. Some values may have been changed since it was last read.";
-        info.source = kSource;
-        info.sqlState = "HY000";
-        throw Error(std::move(info));
-      }
+      if (std::find(changed.begin(), changed.end(), int64_t{0}) != changed.end()) throw RowChangedError();
     });
   }
+  inserts_.clear();
+  updates_.clear();
 }
 
 }  // namespace vz::ado

@@ -62,6 +62,10 @@ class BatchTargets : public Engine {
   std::size_t PendingInserts() const;
   std::size_t PendingUpdates() const;
   void Flush(Connection& real);
+  // The same writes as one statement that is atomic on its own, when the real engine can
+  // (Engine::WriteBatchAtOnce): no transaction around it, so no round trips to open and
+  // end one. False, having written nothing, when it cannot: then Flush in a transaction.
+  bool FlushAtOnce(Connection& real);
 
   // Engine.
   Dialect SqlDialect() const override { return real_->SqlDialect(); }
@@ -93,6 +97,8 @@ class BatchTargets : public Engine {
     bool changed = false;
   };
 
+  // Moves what changed out of the records into inserts_ and updates_ (once a batch).
+  void TakeWrites();
   int ColumnIndex(const std::string& name) const;
   const std::vector<int>& ColumnIndexes(const std::vector<std::string>& names);
   std::string KeyOf(const std::vector<Variant>& keyValues) const;
@@ -117,6 +123,12 @@ class BatchTargets : public Engine {
   std::vector<std::size_t> standIns_;  // records inserted in the batch, by stand-in key
   std::string currentCode_;
   bool simulating_ = false;
+  std::vector<BatchWrite> inserts_;
+  std::vector<BatchWrite> updates_;
+  bool writesTaken_ = false;
 };
+
+// The error of an update whose record changed, or vanished, since the batch read it.
+Error RowChangedError();
 
 }  // namespace vz::ado

@@ -143,6 +143,16 @@ class Engine {
   // an engine with parameter arrays sends each call in a few round trips.
   virtual void InsertRows(const BatchWrite& write);
   virtual std::vector<int64_t> UpdateRows(const BatchWrite& write);
+  // A batch's inserts, then its updates, as one statement, atomic on its own: run with no
+  // transaction open, it writes all or nothing, and an update whose record changed since
+  // it was read makes it write nothing and raise. False, having run nothing, when the
+  // engine cannot (the default): the caller then writes them with InsertRows and
+  // UpdateRows in a transaction.
+  virtual bool WriteBatchAtOnce(const std::vector<BatchWrite>& inserts, const std::vector<BatchWrite>& updates) {
+    (void)inserts;
+    (void)updates;
+    return false;
+  }
 
   // Diagnostics the last successful call left behind (provider warnings), handed over
   // once; the Connection puts them in its Errors collection. None by default.

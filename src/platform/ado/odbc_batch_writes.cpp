@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fmt/format.h>
 
+#include "platform/ado/batch_targets.h"
 #include "platform/ado/odbc_engine_impl.h"
 #include "platform/ado/odbc_values.h"
 #include "platform/basic/error.h"
@@ -276,16 +277,16 @@ bool OdbcEngine::RunArray(const std::string& sql, const std::vector<std::vector<
   return true;
 }
 
-bool OdbcEngine::RunUnnested(const std::string& head, const std::string& tail, const std::string& table,
-                             const std::vector<std::string>& columns, const BatchWrite& write, int64_t* affected) {
+std::optional<std::string> OdbcEngine::UnnestOf(const std::string& table, const std::vector<std::string>& columns,
+                                                const BatchWrite& write, std::vector<Variant>& params) {
   auto known = serverTypes_.find(text::UCase(text::Trim(table)));
-  if (known == serverTypes_.end() || columns.empty()) return false;
-  std::string sql = head + "unnest(";
+  if (known == serverTypes_.end() || columns.empty()) return std::nullopt;
+  std::string sql = "unnest(";
   std::vector<Variant> arrays;
   arrays.reserve(columns.size());
   for (std::size_t j = 0; j < columns.size(); ++j) {
     const std::optional<ArrayKind> kind = KindOf(write.rows, j, j < write.types.size() ? write.types[j] : 0, dialect_);
-    if (!kind) return false;
+    if (!kind) return std::nullopt;
     // Texts and Booleans are read as the column's own type, as the row writes' values are;
     // numbers and dates go as what they are and take the column's type on assignment.
     bool nulls = true;
@@ -295,7 +296,7 @@ bool OdbcEngine::RunUnnested(const std::string& head, const std::string& tail, c
       case ArrayKind::Text:
       case ArrayKind::Bit: {
         auto c = known->second.find(text::UCase(columns[j]));
-        if (c == known->second.end()) return false;
+        if (c == known->second.end()) return std::nullopt;
         type = c->second;
         break;
       }
@@ -315,10 +316,80 @@ bool OdbcEngine::RunUnnested(const std::string& head, const std::string& tail, c
   }
   sql += ") AS vz_v(";
   for (std::size_t j = 0; j < columns.size(); ++j) sql += (j ? ", c" : "c") + std::to_string(j);
-  sql += ")" + tail;
-  int64_t n = 0;
-  RunBound(sql, arrays, &n);
-  if (affected) *affected = n;
+  params.insert(params.end(), std::make_move_iterator(arrays.begin()), std::make_move_iterator(arrays.end()));
+  return sql + ")";
+}
+
+std::optional<std::string> OdbcEngine::UnnestedInsert(const BatchWrite& write, const TableName& t,
+                                                      std::vector<Variant>& params) {
+  std::string names;
+  for (std::size_t i = 0; i < write.setColumns.size(); ++i) names += (i ? ", " : "") + QuoteName(write.setColumns[i]);
+  const std::optional<std::string> from = UnnestOf(write.table, write.setColumns, write, params);
+  if (!from) return std::nullopt;
+  return "INSERT INTO " + QualifiedName(t, write.table) + " (" + names + ") SELECT * FROM " + *from;
+}
+
+// UPDATE ... FROM the rows' arrays, joined by key; the checks as in the row writes.
+std::optional<std::string> OdbcEngine::UnnestedUpdate(const BatchWrite& write, const TableName& t,
+                                                      std::vector<Variant>& params) {
+  if (write.keyColumns.empty()) return std::nullopt;
+  std::string set, where;
+  std::vector<std::string> columns;
+  for (const std::string& c : write.setColumns) {
+    set += (columns.empty() ? "" : ", ") + QuoteName(c) + " = vz_v.c" + std::to_string(columns.size());
+    columns.push_back(c);
+  }
+  for (const std::string& k : write.keyColumns) {
+    where += (where.empty() ? "vz_t." : " AND vz_t.") + QuoteName(k) + " = vz_v.c" + std::to_string(columns.size());
+    columns.push_back(k);
+  }
+  for (const std::string& c : write.checkColumns) {
+    where += " AND vz_t." + QuoteName(c) + " IS NOT DISTINCT FROM vz_v.c" + std::to_string(columns.size());
+    columns.push_back(c);
+  }
+  const std::optional<std::string> from = UnnestOf(write.table, columns, write, params);
+  if (!from) return std::nullopt;
+  return "UPDATE " + QualifiedName(t, write.table) + " AS vz_t SET " + set + " FROM " + *from + " WHERE " + where;
+}
+
+bool OdbcEngine::WriteBatchAtOnce(const std::vector<BatchWrite>& inserts, const std::vector<BatchWrite>& updates) {
+  if (dialect_ != Dialect::PostgreSQL || inTransaction_) return false;
+  warnings_.clear();
+  RequireAutocommit();
+  Quiesce();
+  // Each write is a part of one WITH; the statement ends by dividing by zero when an
+  // update changed fewer records than it names, which undoes the whole statement.
+  std::vector<Variant> params;
+  std::string parts, counts;
+  int n = 0;
+  auto add = [&](const std::string& sql) {
+    const std::string name = "vz_w" + std::to_string(n++);
+    parts += (parts.empty() ? "WITH " : ", ") + name + " AS (" + sql + ")";
+    return name;
+  };
+  for (const BatchWrite& w : inserts) {
+    if (w.rows.empty()) continue;
+    for (const std::vector<Variant>& values : w.rows) CheckFits(AsRowWrite(w, values));
+    const std::optional<std::string> sql = UnnestedInsert(w, Resolve(w.table), params);
+    if (!sql) return false;
+    add(*sql);
+  }
+  for (const BatchWrite& w : updates) {
+    if (w.rows.empty()) continue;
+    for (const std::vector<Variant>& values : w.rows) CheckFits(AsRowWrite(w, values));
+    const std::optional<std::string> sql = UnnestedUpdate(w, Resolve(w.table), params);
+    if (!sql) return false;
+    const std::string name = add(*sql + " RETURNING 1");
+    counts += (counts.empty() ? "" : " AND ") + ("(SELECT count(*) FROM " + name + ") = ") + std::to_string(w.rows.size());
+  }
+  if (parts.empty()) return true;
+  const std::string check = counts.empty() ? "1" : "1 / (SELECT CASE WHEN " + counts + " THEN 1 ELSE 0 END)";
+  try {
+    RunBound(parts + " SELECT " + check, params, nullptr);
+  } catch (const Error& e) {
+    if (!counts.empty() && e.SqlState() == "22012") throw RowChangedError();
+    throw;
+  }
   return true;
 }
 
@@ -334,10 +405,13 @@ void OdbcEngine::InsertRows(const BatchWrite& write) {
     names += (i ? ", " : "") + QuoteName(write.setColumns[i]);
     marks += i ? ", ?" : "?";
   }
-  if (dialect_ == Dialect::PostgreSQL &&
-      RunUnnested("INSERT INTO " + QualifiedName(t, write.table) + " (" + names + ") SELECT * FROM ", "", write.table,
-                  write.setColumns, write, nullptr))
-    return;
+  if (dialect_ == Dialect::PostgreSQL) {
+    std::vector<Variant> params;
+    if (const std::optional<std::string> sql = UnnestedInsert(write, t, params)) {
+      RunBound(*sql, params, nullptr);
+      return;
+    }
+  }
   const std::string sql = "INSERT INTO " + QualifiedName(t, write.table) + " (" + names + ") VALUES (" + marks + ")";
   if (!RunArray(sql, write.rows, write.types, nullptr)) Engine::InsertRows(write);
 }
@@ -349,26 +423,11 @@ std::vector<int64_t> OdbcEngine::UpdateRows(const BatchWrite& write) {
   Quiesce();
   for (const std::vector<Variant>& values : write.rows) CheckFits(AsRowWrite(write, values));
   const TableName t = Resolve(write.table);
-  if (dialect_ == Dialect::PostgreSQL && !write.keyColumns.empty()) {
-    // UPDATE ... FROM the rows' arrays, joined by key; the checks as in the row writes.
-    std::string head = "UPDATE " + QualifiedName(t, write.table) + " AS vz_t SET ";
-    std::vector<std::string> columns;
-    for (std::size_t i = 0; i < write.setColumns.size(); ++i) {
-      head += (i ? ", " : "") + QuoteName(write.setColumns[i]) + " = vz_v.c" + std::to_string(columns.size());
-      columns.push_back(write.setColumns[i]);
-    }
-    std::string tail = " WHERE ";
-    for (const std::string& k : write.keyColumns) {
-      tail += (columns.size() > write.setColumns.size() ? " AND vz_t." : "vz_t.") + QuoteName(k) + " = vz_v.c" +
-              std::to_string(columns.size());
-      columns.push_back(k);
-    }
-    for (const std::string& c : write.checkColumns) {
-      tail += " AND vz_t." + QuoteName(c) + " IS NOT DISTINCT FROM vz_v.c" + std::to_string(columns.size());
-      columns.push_back(c);
-    }
-    int64_t total = 0;
-    if (RunUnnested(head + " FROM ", tail, write.table, columns, write, &total)) {
+  if (dialect_ == Dialect::PostgreSQL) {
+    std::vector<Variant> params;
+    if (const std::optional<std::string> sql = UnnestedUpdate(write, t, params)) {
+      int64_t total = 0;
+      RunBound(*sql, params, &total);
       // A statement that changed fewer records than it names counts all of them as not
       // changed: the caller then goes row by row, and each row says for itself.
       return std::vector<int64_t>(write.rows.size(), total == static_cast<int64_t>(write.rows.size()) ? 1 : 0);

@@ -64,6 +64,8 @@ class OdbcEngine : public Engine {
                                         int64_t* affected) override;
   void InsertRows(const BatchWrite& write) override;
   std::vector<int64_t> UpdateRows(const BatchWrite& write) override;
+  // PostgreSQL: one statement whose parts (WITH) are the inserts and the updates.
+  bool WriteBatchAtOnce(const std::vector<BatchWrite>& inserts, const std::vector<BatchWrite>& updates) override;
 
   std::vector<ErrorInfo> TakeWarnings() override { return std::exchange(warnings_, {}); }
 
@@ -189,11 +191,15 @@ class OdbcEngine : public Engine {
 
   // PostgreSQL: a batch's inserts, or its updates, as one statement that reads the rows
   // from one array a column (unnest), so the server parses and plans it once for the whole
-  // batch rather than once a row. `columns` names the column of each value of a row.
-  // False, having run nothing, when a column's values cannot go as one array (the caller
-  // then sends parameter arrays); else the rows changed.
-  bool RunUnnested(const std::string& head, const std::string& tail, const std::string& table,
-                   const std::vector<std::string>& columns, const BatchWrite& write, int64_t* affected);
+  // batch rather than once a row. UnnestOf gives "unnest(CAST(? AS type[]), ...) AS
+  // vz_v(c0, ...)" for the values of `write` (`columns` names the column of each value of
+  // a row) and adds the arrays to `params`; nothing when a column's values cannot go as
+  // one array (the caller then sends parameter arrays).
+  std::optional<std::string> UnnestOf(const std::string& table, const std::vector<std::string>& columns,
+                                      const BatchWrite& write, std::vector<Variant>& params);
+  // The INSERT and the UPDATE of one write, around UnnestOf.
+  std::optional<std::string> UnnestedInsert(const BatchWrite& write, const TableName& t, std::vector<Variant>& params);
+  std::optional<std::string> UnnestedUpdate(const BatchWrite& write, const TableName& t, std::vector<Variant>& params);
 
   std::shared_ptr<EnvHandle> env_;
   SQLHDBC dbc_;
