@@ -152,7 +152,7 @@ std::optional<int> ParseBatchOptions(int argc, char** argv, BatchOptions& o) {
   app.add_option("--batch-size", o.batchSize,
                  "Sincronizar por lotes de N filas (0: fila por fila, como la ventana). Mismo resultado por fila, "
                  "con pocas idas y vueltas al servidor: los registros del ZOT de cada lote se leen con una consulta y "
-                 "se graban en una transacción; un registro que ya tiene todos los valores no se vuelve a grabar; "
+                 "se graban juntos, todo o nada; un registro que ya tiene todos los valores no se vuelve a grabar; "
                  "DIGITOS_CUENTA se lee una vez por lote. Recomendado con el ZOT en un servidor (p. ej. 500; 2000 con un enlace lento)")
       ->type_name("N");
   app.add_option("--app-dir", o.appDir, "Carpeta del programa (INI, registro de errores, consultas)");

@@ -24,8 +24,9 @@
 // already). An update finds its record by its key and takes place only if the comparable
 // columns it writes (texts, integers, Booleans) still hold what Read found; a record
 // changed or removed by someone else since then raises -2147217864. Records every value
-// of which was already held are not written at all. The caller owns the transaction around Flush. Flush uses up the held
-// records: Read again before the next rows.
+// of which was already held are not written at all. The caller owns the transaction
+// around Flush; FlushAtOnce needs none (one statement, where the engine can). Either uses
+// up the held records: Read again before the next rows.
 //
 // REQUIRES: `table` has a primary key of whole numbers or texts (Keyed() tells); every
 // other Engine call is passed to the real engine.
