@@ -62,11 +62,23 @@ port_in_use() {
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+# A port below the kernel's range for the local ends of outgoing connections (which could
+# take a port from that range at any moment) from 20000 up.
+port_candidate() {
+  local low
+  low=$(awk '{print $1}' /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true)
+  if [ -n "$low" ] && [ "$low" -gt 21000 ]; then
+    echo $((20000 + RANDOM % (low - 20000)))
+  else
+    echo $((20000 + RANDOM % 40000))
+  fi
+}
+
 # A port nothing listens on now; the start retries with another when it is taken meanwhile.
 free_port() {
   local p
   for _ in $(seq 1 200); do
-    p=$((20000 + RANDOM % 40000))
+    p=$(port_candidate)
     if ! port_in_use "$p"; then
       echo "$p"
       return

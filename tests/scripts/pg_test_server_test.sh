@@ -36,9 +36,13 @@ val() { (set +u; . "$1"; eval "printf '%s' \"\$$2\""); }
 
 as_nobody() { runuser -u nobody -- "$@" </dev/null >/dev/null 2>&1; }
 
+# Below the kernel's range for outgoing connections, whose local ends could take the port
+# between this check and the start.
+low=$(awk '{print $1}' /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 60000)
+[ "$low" -gt 21000 ] || low=60000
 given_port=""
 for _ in $(seq 1 200); do
-  p=$((20000 + RANDOM % 40000))
+  p=$((20000 + RANDOM % (low - 20000)))
   if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then given_port=$p; break; fi
 done
 [ -n "$given_port" ] || fail "no free port for the test"
