@@ -171,7 +171,6 @@ void BatchTargets::Read(Connection& real, const std::vector<std::string>& codes,
         const std::string key = Keyed() ? KeyOfRecord(r) : std::to_string(records_.size());
         auto [it, fresh] = byKey_.emplace(key, records_.size());
         if (fresh) {
-          r.original = r.values;
           r.assigned.assign(columns_.size(), false);
           r.changedColumns.assign(columns_.size(), false);
           records_.push_back(std::move(r));
@@ -193,7 +192,7 @@ std::vector<std::vector<Variant>> BatchTargets::RowsFor(const std::string& code)
       if (!simulating_) {
         rows.push_back(r.values);
       } else if (!r.inserted) {
-        rows.push_back(r.original);
+        rows.push_back(r.changed ? r.original : r.values);
       }
     }
   }
@@ -285,6 +284,7 @@ int64_t BatchTargets::UpdateRow(RowWrite row) {
     const auto c = static_cast<std::size_t>(indexes[i]);
     r.assigned[c] = true;
     if (SameStoredValue(row.setValues[i], r.values[c], columns_[c].type)) continue;
+    if (!r.changed && !r.inserted) r.original = r.values;  // kept from the first change on
     r.values[c] = std::move(row.setValues[i]);
     r.changed = true;
     if (!r.inserted) r.changedColumns[c] = true;

@@ -91,7 +91,7 @@ class BatchTargets : public Engine {
  private:
   struct Record {
     std::vector<Variant> values;    // as it stands in the batch
-    std::vector<Variant> original;  // as read (empty for a new record)
+    std::vector<Variant> original;  // as read, once a value changed (else `values` are)
     std::vector<bool> assigned;     // columns written in the batch
     std::vector<bool> changedColumns;  // (read records) columns whose value changed
     bool inserted = false;
