@@ -476,6 +476,36 @@ TEST_P(OdbcEngineTest, CommandTimeoutEndsAWaitForALock) {
   holder.RollbackTrans();
 }
 
+// On PostgreSQL the command timeout is the session's statement_timeout; a rollback that
+// undoes one set inside the transaction does not leave the statements after it without.
+TEST(OdbcPostgres, CommandTimeoutHoldsAfterARollback) {
+  test::EngineFixture pg = test::PostgresEngineFixture();
+  const std::string why = pg.unavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  TempDir dir;
+  const std::string cs = pg.createDatabase(dir.Path());
+  ASSERT_FALSE(cs.empty());
+  {
+    Connection conn;
+    conn.Open(cs);
+    auto timeout = [&] {
+      Recordset rs;
+      rs.Open("SHOW statement_timeout", conn);
+      return rs.Fields(0).Value().ToText();
+    };
+    conn.SetCommandTimeout(30);
+    EXPECT_EQ(timeout(), "30s");
+    conn.BeginTrans();
+    conn.SetCommandTimeout(7);
+    EXPECT_EQ(timeout(), "7s");
+    conn.RollbackTrans();
+    EXPECT_EQ(timeout(), "7s");
+    conn.SetCommandTimeout(0);
+    EXPECT_EQ(timeout(), "0");
+  }
+  pg.dropDatabase(cs);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, OdbcEngineTest, ::testing::Values(kSqlite, kPostgres),
                          [](const ::testing::TestParamInfo<Backend>& i) { return std::string(i.param.name); });
 

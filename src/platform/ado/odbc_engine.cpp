@@ -216,6 +216,8 @@ void OdbcEngine::KeepSessionTimeout(SQLHDBC connection) {
 void OdbcEngine::EndTransaction(SQLSMALLINT how) {
   if (!inTransaction_) throw MakePlainError(err::kUnspecified, "25000", "No transaction is active.");
   Quiesce();
+  // A rollback also undoes a statement_timeout set inside the transaction: set it again.
+  if (how == SQL_ROLLBACK) sessionTimeouts_.erase(dbc_);
   Check(WhileLocked(SQL_HANDLE_DBC, dbc_, [&] { return SQLEndTran(SQL_HANDLE_DBC, dbc_, how); }), SQL_HANDLE_DBC, dbc_);
   inTransaction_ = false;
   RestoreAutocommit();
