@@ -69,15 +69,6 @@ bool Checkable(int type) {
 
 }  // namespace
 
-Error RowChangedError() {
-  ErrorInfo info;
-  info.number = err::kRowChanged;
-  info.description = "Row cannot be located for updating. Some values may have been changed since it was last read.";
-  info.source = kSource;
-  info.sqlState = "HY000";
-  return Error(std::move(info));
-}
-
 BatchTargets::BatchTargets(std::shared_ptr<Engine> real, std::string table, std::string codeColumn)
     : real_(std::move(real)), table_(std::move(table)), codeColumn_(std::move(codeColumn)) {}
 

@@ -129,7 +129,4 @@ class BatchTargets : public Engine {
   bool writesTaken_ = false;
 };
 
-// The error of an update whose record changed, or vanished, since the batch read it.
-Error RowChangedError();
-
 }  // namespace vz::ado

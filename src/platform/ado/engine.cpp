@@ -2,6 +2,15 @@
 
 namespace vz::ado {
 
+Error RowChangedError() {
+  ErrorInfo info;
+  info.number = err::kRowChanged;
+  info.description = "Row cannot be located for updating. Some values may have been changed since it was last read.";
+  info.source = "ADODB.Recordset";
+  info.sqlState = "HY000";
+  return Error(std::move(info));
+}
+
 std::unique_ptr<Cursor> Engine::ExecuteParams(const std::string&, const std::vector<Variant>&, int64_t*) {
   throw Error(err::kUnspecified, "This provider cannot run statements with parameters.", "ADODB.Connection");
 }

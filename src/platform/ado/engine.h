@@ -89,6 +89,10 @@ struct BatchWrite {
   std::vector<std::vector<Variant>> rows;
 };
 
+// The error of an update whose row changed, or vanished, since it was read
+// (-2147217864), as the recordsets and the batched writes raise it.
+Error RowChangedError();
+
 class Engine {
  public:
   virtual ~Engine() = default;

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fmt/format.h>
 
-#include "platform/ado/batch_targets.h"
 #include "platform/ado/odbc_engine_impl.h"
 #include "platform/ado/odbc_values.h"
 #include "platform/basic/error.h"

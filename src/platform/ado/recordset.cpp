@@ -506,14 +506,7 @@ void Recordset::SendRowWrite(RowWrite w) {
     }
     return;
   }
-  if (engine_->UpdateRow(std::move(w)) == 0) {
-    ErrorInfo info;
-    info.number = err::kRowChanged;
-    info.description = "Row cannot be located for updating. Some values may have been changed since it was last read.";
-    info.source = kSource;
-    info.sqlState = "HY000";
-    throw Error(std::move(info));
-  }
+  if (engine_->UpdateRow(std::move(w)) == 0) throw RowChangedError();
 }
 
 }  // namespace vz::ado
