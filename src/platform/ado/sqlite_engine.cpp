@@ -158,6 +158,21 @@ bool IsTextType(int t) {
 }
 
 Variant ReadValue(sqlite3_stmt* st, int i, int adoType) {
+  switch (adoType) {
+    case type::kChar:
+    case type::kVarChar:
+    case type::kLongVarChar:
+    case type::kWChar:
+    case type::kVarWChar:
+    case type::kLongVarWChar: {
+      // A text column gives its value as text whatever it holds; no text at all is a
+      // null (or, for a value that holds one, no memory to convert it: an empty text).
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      if (p) return Variant(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
+      return sqlite3_column_type(st, i) == SQLITE_NULL ? Variant::Null() : Variant(std::string());
+    }
+    default: break;
+  }
   const int storage = sqlite3_column_type(st, i);
   if (storage == SQLITE_NULL) return Variant::Null();
   auto textOf = [&]() {
@@ -201,13 +216,6 @@ Variant ReadValue(sqlite3_stmt* st, int i, int adoType) {
         return Variant(std::move(t));
       }
       break;
-    case type::kChar:
-    case type::kVarChar:
-    case type::kLongVarChar:
-    case type::kWChar:
-    case type::kVarWChar:
-    case type::kLongVarWChar:
-      return Variant(textOf());
     default:
       break;
   }
@@ -393,8 +401,10 @@ class SqliteCursor : public Cursor {
     }
     pending_ = false;
     const int n = static_cast<int>(columns_.size());
-    row.resize(columns_.size());
-    for (int i = 0; i < n; ++i) row[static_cast<std::size_t>(i)] = ReadValue(st, i, columns_[static_cast<std::size_t>(i)].type);
+    // Built in place: the values are made where they stay, not moved over the old ones.
+    row.clear();
+    row.reserve(columns_.size());
+    for (int i = 0; i < n; ++i) row.push_back(ReadValue(st, i, columns_[static_cast<std::size_t>(i)].type));
     ++delivered_;
     return true;
   }
@@ -784,22 +794,33 @@ class SqliteEngine : public Engine {
   // A batch with a row that does not fit is refused whole before anything is written (the
   // caller then goes row by row, and that row is refused alone).
   void RequireRowsFit(const BatchWrite& write) {
-    RowWrite one;
-    one.table = write.table;
-    one.setColumns = write.setColumns;
-    for (const std::vector<Variant>& values : write.rows) {
-      one.setValues.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(std::min(values.size(), write.setColumns.size())));
-      RequireRowFits(one);
-    }
+    const std::vector<std::pair<int, int64_t>> fits = ColumnFits(write.table, write.setColumns);
+    for (const std::vector<Variant>& values : write.rows)
+      RequireValuesFit(write.table, write.setColumns, fits, values);
   }
 
   void RequireRowFits(const RowWrite& row) {
-    const TableFacts& facts = Facts(row.table);
-    for (std::size_t i = 0; i < row.setColumns.size() && i < row.setValues.size(); ++i) {
-      auto it = facts.columns.find(text::UCase(row.setColumns[i]));
-      const auto [adoType, size] = it == facts.columns.end() ? std::pair<int, int64_t>{type::kEmpty, 0} : it->second;
-      RequireFits(row.table, row.setColumns[i], adoType, size, row.setValues[i], maxValueBytes_, kSource);
+    RequireValuesFit(row.table, row.setColumns, ColumnFits(row.table, row.setColumns), row.setValues);
+  }
+
+  // The type and declared size of each of `columns` (kEmpty and 0 for a name the table
+  // does not have), looked up once for all the rows of a write.
+  std::vector<std::pair<int, int64_t>> ColumnFits(const std::string& table, const std::vector<std::string>& columns) {
+    const TableFacts& facts = Facts(table);
+    std::vector<std::pair<int, int64_t>> fits;
+    fits.reserve(columns.size());
+    for (const std::string& c : columns) {
+      auto it = facts.columns.find(text::UCase(c));
+      fits.push_back(it == facts.columns.end() ? std::pair<int, int64_t>{type::kEmpty, 0} : it->second);
     }
+    return fits;
+  }
+
+  // The first values of a row, one for each of `columns`.
+  void RequireValuesFit(const std::string& table, const std::vector<std::string>& columns,
+                        const std::vector<std::pair<int, int64_t>>& fits, const std::vector<Variant>& values) {
+    for (std::size_t i = 0; i < columns.size() && i < values.size(); ++i)
+      RequireFits(table, columns[i], fits[i].first, fits[i].second, values[i], maxValueBytes_, kSource);
   }
 
   const TableFacts& Facts(const std::string& table) {
