@@ -5,6 +5,10 @@
 
 namespace vz {
 
-Variant VelkUtil::ValorCampo(const ado::Field& field) const { return ValorCampo(field.Value()); }
+Variant VelkUtil::ValorCampo(const ado::Field& field) const {
+  Variant v = field.Value();  // the field's copy is the one handed back
+  if (v.IsNull() || v.IsEmpty()) return Variant(std::string());
+  return v;
+}
 
 }  // namespace vz

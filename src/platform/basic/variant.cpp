@@ -249,12 +249,6 @@ Variant::Variant(int64_t v) {
   }
 }
 
-VarType Variant::Type() const { return static_cast<VarType>(v_.index()); }
-
-bool Variant::IsNumeric() const {
-  const VarType t = Type();
-  return t == VarType::Integer || t == VarType::Long || t == VarType::Double || t == VarType::Currency;
-}
 
 std::string Variant::ToText() const {
   switch (Type()) {
@@ -364,10 +358,7 @@ bool Variant::ToBool() const {
   }
 }
 
-const std::string& Variant::AsString() const {
-  if (const auto* s = std::get_if<std::string>(&v_)) return *s;
-  RaiseTypeMismatch();
-}
+void Variant::NotAString() { RaiseTypeMismatch(); }
 
 bool Variant::Equals(const Variant& other) const {
   if (IsNumeric() && other.IsNumeric()) {

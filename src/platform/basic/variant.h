@@ -60,10 +60,14 @@ class Variant {
   Variant(std::string v) : v_(std::move(v)) {}
   Variant(const char* v) : v_(std::string(v)) {}
 
-  VarType Type() const;
+  VarType Type() const { return static_cast<VarType>(v_.index()); }
   bool IsEmpty() const { return Type() == VarType::Empty; }
   bool IsNull() const { return Type() == VarType::Null; }
-  bool IsNumeric() const;  // integer, long, double, currency types (not Boolean, not text)
+  // Integer, long, double, currency types (not Boolean, not text).
+  bool IsNumeric() const {
+    const VarType t = Type();
+    return t == VarType::Integer || t == VarType::Long || t == VarType::Double || t == VarType::Currency;
+  }
 
   std::string ToText() const;
   int16_t ToInteger() const;
@@ -74,7 +78,10 @@ class Variant {
   bool ToBool() const;
 
   // Direct access; each raises error 13 when the variant holds another type.
-  const std::string& AsString() const;
+  const std::string& AsString() const {
+    if (const auto* s = std::get_if<std::string>(&v_)) return *s;
+    NotAString();
+  }
 
   // Same type and value, or both numeric and equal as numbers; texts compare exactly.
   bool Equals(const Variant& other) const;
@@ -88,6 +95,7 @@ class Variant {
   struct NullTag {
     friend bool operator==(NullTag, NullTag) { return true; }
   };
+  [[noreturn]] static void NotAString();
   std::variant<std::monostate, NullTag, int16_t, int32_t, double, Currency, Date, bool, std::string> v_;
 };
 
