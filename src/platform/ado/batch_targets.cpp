@@ -109,6 +109,7 @@ void BatchTargets::Read(Connection& real, const std::vector<std::string>& codes,
   byKey_.clear();
   insertedCodes_.clear();
   standIns_.clear();
+  insertedGivenKey_ = false;
   currentCode_.clear();
   lastNames_.clear();
   keyColumns_ = real.Guard([&] { return real_->PrimaryKey(table_); });
@@ -246,6 +247,7 @@ std::vector<Variant> BatchTargets::InsertRow(RowWrite row) {
   }
   if (givenKey) {
     byKey_[KeyOfRecord(r)] = index;
+    insertedGivenKey_ = true;
   } else {
     standIns_.push_back(index);
   }

@@ -87,6 +87,10 @@ class BatchTargets : public Engine {
   std::vector<std::string> PrimaryKey(const std::string& table) override { return real_->PrimaryKey(table); }
   std::vector<Variant> InsertRow(RowWrite row) override;
   int64_t UpdateRow(RowWrite row) override;
+  // An unchanged update of a record read from the database changes nothing here; one of a
+  // record inserted in the batch marks the columns it assigns as written by the insert,
+  // so while the batch holds new records every update comes.
+  bool SkipsUnchangedUpdates() const override { return standIns_.empty() && !insertedGivenKey_; }
 
  private:
   struct Record {
@@ -122,6 +126,7 @@ class BatchTargets : public Engine {
   std::vector<std::string> lastNames_;
   std::vector<int> lastIndexes_;
   std::vector<std::size_t> standIns_;  // records inserted in the batch, by stand-in key
+  bool insertedGivenKey_ = false;      // a record inserted in the batch with its own key
   std::string currentCode_;
   bool simulating_ = false;
   std::vector<BatchWrite> inserts_;

@@ -134,6 +134,10 @@ class Engine {
   virtual std::vector<Variant> InsertRow(RowWrite row) = 0;
   // Returns the number of rows changed (0 when the row changed or vanished).
   virtual int64_t UpdateRow(RowWrite row) = 0;
+  // True when an update that would write every value its row already holds has no effect
+  // here at all, so a recordset need not send it. False (the default) for a database: the
+  // update is sent even then, as a trigger on the table may see it.
+  virtual bool SkipsUnchangedUpdates() const { return false; }
 
   // Runs one statement whose "?" marks take `params` in order, as the engine's own SQL (no
   // rewrite). Returns a cursor when it gives rows, else nullptr and `affected` the rows

@@ -439,10 +439,10 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
     return cols[i].baseColumn.empty() ? cols[i].name : cols[i].baseColumn;
   };
   w.table = baseTable_;
-  w.setColumns.reserve(Cols().size());
-  w.setValues.reserve(Cols().size());
   const std::vector<Variant>& row = rows_[static_cast<std::size_t>(pos_)];
   if (adding_) {
+    w.setColumns.reserve(Cols().size());
+    w.setValues.reserve(Cols().size());
     for (std::size_t i = 0; i < Cols().size(); ++i) {
       if (!dirty_[i]) continue;
       w.setColumns.push_back(baseName(i));
@@ -453,15 +453,17 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
   }
   // Every assigned column is written, as ADO does, even when its value is the same (a
   // trigger on the table sees the update); LastUpdate() tells whether anything differed.
+  // Only an engine where such an update has no effect is spared it.
   std::vector<bool> changed(Cols().size(), false);
+  bool anyAssigned = false;
   for (std::size_t i = 0; i < Cols().size(); ++i) {
     if (!dirty_[i]) continue;
+    baseName(i);  // a column that no table holds cannot be written
     changed[i] = !SameStoredValue(edit_[i], row[i], Cols()[i].type);
     anyChanged = anyChanged || changed[i];
-    w.setColumns.push_back(baseName(i));
-    w.setValues.push_back(edit_[i]);
+    anyAssigned = true;
   }
-  if (w.setColumns.empty()) return false;
+  if (!anyAssigned) return false;
   // The row is found by its key when every key column was read, else by its values.
   w.whereIsKey = !keyColumns_.empty();
   for (const std::string& k : keyColumns_) {
@@ -476,6 +478,14 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
   if (!w.whereIsKey) {
     w.whereColumns.clear();
     w.whereValues.clear();
+  }
+  if (!anyChanged && w.whereIsKey && engine_ && engine_->SkipsUnchangedUpdates()) return false;
+  w.setColumns.reserve(Cols().size());
+  w.setValues.reserve(Cols().size());
+  for (std::size_t i = 0; i < Cols().size(); ++i) {
+    if (!dirty_[i]) continue;
+    w.setColumns.push_back(baseName(i));
+    w.setValues.push_back(edit_[i]);
   }
   // Optimistic check, as ADO's default criteria: the changed columns (every column where
   // there is no key) must still hold what was read.
