@@ -16,14 +16,25 @@ bool RecorrerEnLotes(ado::Recordset& rs, const char* tabla, bool clientes, std::
   if (tamano == 0) tamano = 1;
   std::vector<FilaLote> lote;
   lote.reserve(tamano);
-  std::string ultima;
+  // The view's columns are the same on every row: its code and name are found once (a
+  // missing one raises as a lookup by name does).
+  auto indice = [&rs](const char* nombre) {
+    const int i = rs.FieldIndex(nombre);
+    if (i < 0) rs.Fields(nombre);
+    return i;
+  };
+  const int codigo = rs.Eof() ? -1 : indice("CODIGO");
+  const int razonSocial = rs.Eof() ? -1 : indice("razon_social");
+  std::string razon;
   while (!rs.Eof()) {
     FilaLote& f = lote.emplace_back();
-    f.codigo = util.ValorCampo(rs.Fields("CODIGO")).ToText();
-    ultima = f.codigo + util.ValorCampo(rs.Fields("razon_social")).ToText();
+    f.codigo = util.ValorCampo(rs.Fields(codigo)).ToText();
+    razon = util.ValorCampo(rs.Fields(razonSocial)).ToText();
     rs.TakeCurrentRow(f.valores);
     rs.MoveNext();
     if (lote.size() < tamano && !rs.Eof()) continue;
+    // The label shows the batch's last row.
+    const std::string ultima = f.codigo + razon;
     auto hecha = [&](std::size_t i, const TransferResult& r) {
       if (observer) observer->OnRow(tabla, lote[i].codigo, r);
     };
