@@ -212,14 +212,6 @@ void AppendArrayElement(std::string& out, const Variant& v, ArrayKind kind) {
   out += '"';
 }
 
-RowWrite AsRowWrite(const BatchWrite& w, const std::vector<Variant>& values) {
-  RowWrite r;
-  r.table = w.table;
-  r.setColumns = w.setColumns;
-  r.setValues.assign(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(w.setColumns.size()));
-  return r;
-}
-
 }  // namespace
 
 std::unique_ptr<Cursor> OdbcEngine::ExecuteParams(const std::string& sql, const std::vector<Variant>& params,
@@ -368,14 +360,14 @@ bool OdbcEngine::WriteBatchAtOnce(const std::vector<BatchWrite>& inserts, const 
   };
   for (const BatchWrite& w : inserts) {
     if (w.rows.empty()) continue;
-    for (const std::vector<Variant>& values : w.rows) CheckFits(AsRowWrite(w, values));
+    CheckRowsFit(w);
     const std::optional<std::string> sql = UnnestedInsert(w, Resolve(w.table), params);
     if (!sql) return false;
     add(*sql);
   }
   for (const BatchWrite& w : updates) {
     if (w.rows.empty()) continue;
-    for (const std::vector<Variant>& values : w.rows) CheckFits(AsRowWrite(w, values));
+    CheckRowsFit(w);
     const std::optional<std::string> sql = UnnestedUpdate(w, Resolve(w.table), params);
     if (!sql) return false;
     const std::string name = add(*sql + " RETURNING 1");
@@ -397,7 +389,7 @@ void OdbcEngine::InsertRows(const BatchWrite& write) {
   warnings_.clear();
   RequireAutocommit();
   Quiesce();
-  for (const std::vector<Variant>& values : write.rows) CheckFits(AsRowWrite(write, values));
+  CheckRowsFit(write);
   const TableName t = Resolve(write.table);
   std::string names, marks;
   for (std::size_t i = 0; i < write.setColumns.size(); ++i) {
@@ -420,7 +412,7 @@ std::vector<int64_t> OdbcEngine::UpdateRows(const BatchWrite& write) {
   warnings_.clear();
   RequireAutocommit();
   Quiesce();
-  for (const std::vector<Variant>& values : write.rows) CheckFits(AsRowWrite(write, values));
+  CheckRowsFit(write);
   const TableName t = Resolve(write.table);
   if (dialect_ == Dialect::PostgreSQL) {
     std::vector<Variant> params;

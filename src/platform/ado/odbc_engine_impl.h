@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -96,6 +97,12 @@ class OdbcEngine : public Engine {
   // value limit is refused before the write, on every database (value_limits.h): SQL
   // Server would refuse it too, SQLite would store it.
   void CheckFits(const RowWrite& row);
+  void CheckRowsFit(const BatchWrite& write);
+  void CheckValuesFit(const std::string& table, const std::vector<std::string>& columns,
+                      std::span<const std::vector<Variant>> rows);
+  // The ODBC type and size of each column of `table` by its name in capitals, read once;
+  // null when the table has no columns (the write itself reports it).
+  const std::unordered_map<std::string, std::pair<int, int64_t>>* ColumnLimits(const std::string& table);
 
   // The SQLite driver is told to give up on a lock at once (its own wait is fixed at
   // connection time); the engine waits for the lock here, up to the command timeout,

@@ -137,20 +137,20 @@ int64_t OdbcEngine::UpdateRow(RowWrite row) {
   return n;
 }
 
-void OdbcEngine::CheckFits(const RowWrite& row) {
-  const std::string id = text::UCase(text::Trim(row.table));
+const std::unordered_map<std::string, std::pair<int, int64_t>>* OdbcEngine::ColumnLimits(const std::string& table) {
+  const std::string id = text::UCase(text::Trim(table));
   auto it = limits_.find(id);
   if (it == limits_.end()) {
     std::unordered_map<std::string, std::pair<int, int64_t>> limits;
-    auto columns = Columns("", "", row.table, "");
+    auto columns = Columns("", "", table, "");
     std::vector<Variant> r;
     while (columns->Next(r))
       limits[text::UCase(r[3].ToText())] = {r[8].ToLong(), r[9].IsNull() ? 0 : static_cast<int64_t>(r[9].ToDouble())};
-    if (limits.empty()) return;  // no such table: the write itself will say so
+    if (limits.empty()) return nullptr;  // no such table: the write itself will say so
     if (dialect_ == Dialect::PostgreSQL) {
       // The driver reports a varchar without a length with a size of its own: the
       // server's catalog tells which texts are bounded, and by how much.
-      const TableName t = Resolve(row.table);
+      const TableName t = Resolve(table);
       // The same read gives each column's type by its server name, which the batched
       // updates cast their values to.
       auto sizes = RunBound(
@@ -167,11 +167,32 @@ void OdbcEngine::CheckFits(const RowWrite& row) {
     }
     it = limits_.emplace(id, std::move(limits)).first;
   }
-  for (std::size_t i = 0; i < row.setColumns.size() && i < row.setValues.size(); ++i) {
-    auto limit = it->second.find(text::UCase(row.setColumns[i]));
-    const auto [adoType, size] = limit == it->second.end() ? std::pair<int, int64_t>{0, 0} : limit->second;
-    RequireFits(row.table, row.setColumns[i], adoType, size, row.setValues[i], maxValueBytes_, kSource);
+  return &it->second;
+}
+
+void OdbcEngine::CheckFits(const RowWrite& row) {
+  CheckValuesFit(row.table, row.setColumns, {&row.setValues, 1});
+}
+
+void OdbcEngine::CheckRowsFit(const BatchWrite& write) {
+  CheckValuesFit(write.table, write.setColumns, {write.rows.data(), write.rows.size()});
+}
+
+// The first values of each row, one for each of `columns`, against the columns' types and
+// sizes, looked up once for all the rows.
+void OdbcEngine::CheckValuesFit(const std::string& table, const std::vector<std::string>& columns,
+                                std::span<const std::vector<Variant>> rows) {
+  const auto* limits = ColumnLimits(table);
+  if (!limits) return;
+  std::vector<std::pair<int, int64_t>> fits;
+  fits.reserve(columns.size());
+  for (const std::string& c : columns) {
+    auto limit = limits->find(text::UCase(c));
+    fits.push_back(limit == limits->end() ? std::pair<int, int64_t>{0, 0} : limit->second);
   }
+  for (const std::vector<Variant>& values : rows)
+    for (std::size_t i = 0; i < columns.size() && i < values.size(); ++i)
+      RequireFits(table, columns[i], fits[i].first, fits[i].second, values[i], maxValueBytes_, kSource);
 }
 
 std::unique_ptr<Cursor> OdbcEngine::RunBound(const std::string& sql, const std::vector<Variant>& params, int64_t* affected,
