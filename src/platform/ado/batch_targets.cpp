@@ -74,30 +74,36 @@ BatchTargets::BatchTargets(std::shared_ptr<Engine> real, std::string table, std:
 
 int BatchTargets::ColumnIndex(const std::string& name) const { return layout_ ? layout_->IndexOf(name) : -1; }
 
+namespace {
+
 // Keys are whole numbers or texts: each part as its kind and bytes.
+void AppendKeyPart(std::string& key, const Variant& v) {
+  if (v.Type() == VarType::String) {
+    key += 's';
+    key += v.AsString();
+  } else if (v.Type() == VarType::Integer || v.Type() == VarType::Long) {
+    const int32_t n = v.ToLong();
+    key += 'n';
+    key.append(reinterpret_cast<const char*>(&n), sizeof n);
+  } else {
+    key += 'v';
+    key += v.Describe();
+  }
+  key += '\x1f';
+}
+
+}  // namespace
+
 std::string BatchTargets::KeyOf(const std::vector<Variant>& keyValues) const {
   std::string key;
-  for (const Variant& v : keyValues) {
-    if (v.Type() == VarType::String) {
-      key += 's';
-      key += v.AsString();
-    } else if (v.Type() == VarType::Integer || v.Type() == VarType::Long) {
-      const int32_t n = v.ToLong();
-      key += 'n';
-      key.append(reinterpret_cast<const char*>(&n), sizeof n);
-    } else {
-      key += 'v';
-      key += v.Describe();
-    }
-    key += '\x1f';
-  }
+  for (const Variant& v : keyValues) AppendKeyPart(key, v);
   return key;
 }
 
 std::string BatchTargets::KeyOfRecord(const Record& r) const {
-  std::vector<Variant> values;
-  for (int i : keyIndex_) values.push_back(r.values[static_cast<std::size_t>(i)]);
-  return KeyOf(values);
+  std::string key;
+  for (int i : keyIndex_) AppendKeyPart(key, r.values[static_cast<std::size_t>(i)]);
+  return key;
 }
 
 void BatchTargets::Read(Connection& real, const std::vector<std::string>& codes, const std::vector<std::string>& wanted) {
@@ -162,11 +168,7 @@ void BatchTargets::Read(Connection& real, const std::vector<std::string>& codes,
         r.values.assign(std::make_move_iterator(row.begin() + 1), std::make_move_iterator(row.end()));
         const std::string key = Keyed() ? KeyOfRecord(r) : std::to_string(records_.size());
         auto [it, fresh] = byKey_.emplace(key, records_.size());
-        if (fresh) {
-          r.assigned.assign(columns_.size(), false);
-          r.changedColumns.assign(columns_.size(), false);
-          records_.push_back(std::move(r));
-        }
+        if (fresh) records_.push_back(std::move(r));  // its column flags come with its first write
         std::vector<std::size_t>& group = byCode_[code];
         if (std::find(group.begin(), group.end(), it->second) == group.end()) group.push_back(it->second);
       }
@@ -272,6 +274,10 @@ int64_t BatchTargets::UpdateRow(RowWrite row) {
   }
   if (at >= records_.size()) return 0;
   Record& r = records_[at];
+  if (r.assigned.empty()) {
+    r.assigned.assign(columns_.size(), false);
+    r.changedColumns.assign(columns_.size(), false);
+  }
   const std::vector<int>& indexes = ColumnIndexes(row.setColumns);
   for (std::size_t i = 0; i < indexes.size(); ++i) {
     const auto c = static_cast<std::size_t>(indexes[i]);

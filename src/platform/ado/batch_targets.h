@@ -96,8 +96,8 @@ class BatchTargets : public Engine {
   struct Record {
     std::vector<Variant> values;    // as it stands in the batch
     std::vector<Variant> original;  // as read, once a value changed (else `values` are)
-    std::vector<bool> assigned;     // columns written in the batch
-    std::vector<bool> changedColumns;  // (read records) columns whose value changed
+    std::vector<bool> assigned;     // columns written in the batch (empty until the first write)
+    std::vector<bool> changedColumns;  // (read records) columns whose value changed (likewise)
     bool inserted = false;
     bool changed = false;
   };

@@ -454,32 +454,29 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
   // Every assigned column is written, as ADO does, even when its value is the same (a
   // trigger on the table sees the update); LastUpdate() tells whether anything differed.
   // Only an engine where such an update has no effect is spared it.
-  std::vector<bool> changed(Cols().size(), false);
+  std::vector<bool> changed;  // sized at the first column whose value differs
   bool anyAssigned = false;
   for (std::size_t i = 0; i < Cols().size(); ++i) {
     if (!dirty_[i]) continue;
     baseName(i);  // a column that no table holds cannot be written
-    changed[i] = !SameStoredValue(edit_[i], row[i], Cols()[i].type);
-    anyChanged = anyChanged || changed[i];
     anyAssigned = true;
+    if (SameStoredValue(edit_[i], row[i], Cols()[i].type)) continue;
+    if (changed.empty()) changed.assign(Cols().size(), false);
+    changed[i] = true;
   }
+  anyChanged = !changed.empty();
   if (!anyAssigned) return false;
   // The row is found by its key when every key column was read, else by its values.
-  w.whereIsKey = !keyColumns_.empty();
-  for (const std::string& k : keyColumns_) {
-    const int idx = FieldIndex(k);
-    if (idx < 0) {
-      w.whereIsKey = false;
-      break;
+  bool keyed = !keyColumns_.empty();
+  for (const std::string& k : keyColumns_) keyed = keyed && FieldIndex(k) >= 0;
+  if (!anyChanged && keyed && engine_ && engine_->SkipsUnchangedUpdates()) return false;
+  w.whereIsKey = keyed;
+  if (keyed) {
+    for (const std::string& k : keyColumns_) {
+      w.whereColumns.push_back(k);
+      w.whereValues.push_back(row[static_cast<std::size_t>(FieldIndex(k))]);
     }
-    w.whereColumns.push_back(k);
-    w.whereValues.push_back(row[static_cast<std::size_t>(idx)]);
   }
-  if (!w.whereIsKey) {
-    w.whereColumns.clear();
-    w.whereValues.clear();
-  }
-  if (!anyChanged && w.whereIsKey && engine_ && engine_->SkipsUnchangedUpdates()) return false;
   w.setColumns.reserve(Cols().size());
   w.setValues.reserve(Cols().size());
   for (std::size_t i = 0; i < Cols().size(); ++i) {
@@ -492,7 +489,7 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
   auto addCriteria = [&](bool allTypes) {
     for (std::size_t i = 0; i < Cols().size(); ++i) {
       if (Cols()[i].baseTable.empty()) continue;
-      if (w.whereIsKey && !changed[i]) continue;
+      if (w.whereIsKey && (changed.empty() || !changed[i])) continue;
       RequireRead(static_cast<int>(i));  // a value never read cannot tell the row
       if (!allTypes && !ComparableForCriteria(row[i])) continue;
       w.whereColumns.push_back(baseName(i));

@@ -222,7 +222,11 @@ std::string Mid(std::string_view s, int64_t start, int64_t n) {
   return std::string(rest.substr(0, OffsetOf(rest, n)));
 }
 
-std::string Trim(std::string_view s) { return RTrim(LTrim(s)); }
+std::string Trim(std::string_view s) {
+  const std::size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return std::string();
+  return std::string(s.substr(b, s.find_last_not_of(' ') - b + 1));
+}
 
 std::string LTrim(std::string_view s) {
   const std::size_t b = s.find_first_not_of(' ');
