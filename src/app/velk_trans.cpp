@@ -1,9 +1,9 @@
 #include "app/velk_trans.h"
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "data/shared_source.h"
 #include "platform/ado/batch_targets.h"
@@ -359,12 +359,14 @@ void TransferirLote(const Transferencia& t, const std::vector<Paso>& pasos, cons
       porFilaDesde(desde);
       return;
     }
-    std::deque<Fila> enCurso;
+    // Only each row's result is kept until the segment is written: the row's own state
+    // (its source values among it) is freed as soon as its steps end.
+    std::vector<TransferResult> resultados;
     std::size_t hasta = desde;
     bool sola = false;
     for (std::size_t i = desde; i < filas.size(); ++i) {
       if (lote.destinos->MightMeetPending(codigos[i - desde])) break;  // the database decides, after the write
-      Fila& f = enCurso.emplace_back();
+      Fila f;
       f.t = &t;
       f.codigo = filas[i].codigo;
       f.lote = &lote;
@@ -378,6 +380,7 @@ void TransferirLote(const Transferencia& t, const std::vector<Paso>& pasos, cons
         sola = true;
         break;
       }
+      resultados.push_back(std::move(f.result));
       hasta = i + 1;
     }
     bool escrito = true;
@@ -400,7 +403,7 @@ void TransferirLote(const Transferencia& t, const std::vector<Paso>& pasos, cons
         }
       }
     }
-    for (std::size_t i = desde; i < hasta; ++i) hecha(i, escrito ? enCurso[i - desde].result : porFila(filas[i].codigo));
+    for (std::size_t i = desde; i < hasta; ++i) hecha(i, escrito ? resultados[i - desde] : porFila(filas[i].codigo));
     desde = hasta;
     if (sola) {
       hecha(desde, porFila(filas[desde].codigo));
