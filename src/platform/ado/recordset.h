@@ -16,7 +16,8 @@
 // being changed must still hold what was read: an Update of a row whose changed columns
 // were changed by someone else, or that vanished, since it was read fails with
 // -2147217864 and changes nothing. Every assigned column is written, even with the value
-// it had (a trigger sees the update, as with ADO); LastUpdate() says Unchanged when no
+// it had (a trigger sees the update, as with ADO), except on an engine where such an
+// update has no effect (Engine::SkipsUnchangedUpdates); LastUpdate() says Unchanged when no
 // assigned value would change what its column holds (compared by value in the column's
 // type, see stored_value.h: 5.00 equals 5, True equals 1 in a number column).
 // Moving, AddNew and GetRows save a pending edit first, as ADO does; Close and
