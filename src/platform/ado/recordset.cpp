@@ -438,9 +438,8 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
       Raise(err::kUnspecified, "Insufficient base table information for updating or refreshing.");
     return cols[i].baseColumn.empty() ? cols[i].name : cols[i].baseColumn;
   };
-  w.table = baseTable_;
-  const std::vector<Variant>& row = rows_[static_cast<std::size_t>(pos_)];
-  if (adding_) {
+  // The assigned columns and their new values.
+  auto setAssigned = [&] {
     w.setColumns.reserve(Cols().size());
     w.setValues.reserve(Cols().size());
     for (std::size_t i = 0; i < Cols().size(); ++i) {
@@ -448,6 +447,11 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
       w.setColumns.push_back(baseName(i));
       w.setValues.push_back(edit_[i]);
     }
+  };
+  w.table = baseTable_;
+  const std::vector<Variant>& row = rows_[static_cast<std::size_t>(pos_)];
+  if (adding_) {
+    setAssigned();
     anyChanged = true;
     return true;
   }
@@ -477,13 +481,7 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
       w.whereValues.push_back(row[static_cast<std::size_t>(FieldIndex(k))]);
     }
   }
-  w.setColumns.reserve(Cols().size());
-  w.setValues.reserve(Cols().size());
-  for (std::size_t i = 0; i < Cols().size(); ++i) {
-    if (!dirty_[i]) continue;
-    w.setColumns.push_back(baseName(i));
-    w.setValues.push_back(edit_[i]);
-  }
+  setAssigned();
   // Optimistic check, as ADO's default criteria: the changed columns (every column where
   // there is no key) must still hold what was read.
   auto addCriteria = [&](bool allTypes) {
