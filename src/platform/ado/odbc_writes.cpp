@@ -170,29 +170,24 @@ const std::unordered_map<std::string, std::pair<int, int64_t>>* OdbcEngine::Colu
   return &it->second;
 }
 
-void OdbcEngine::CheckFits(const RowWrite& row) {
-  CheckValuesFit(row.table, row.setColumns, {&row.setValues, 1});
-}
+void OdbcEngine::CheckFits(const RowWrite& row) { CheckValuesFit(row.table, row.setColumns, {&row.setValues, 1}); }
 
 void OdbcEngine::CheckRowsFit(const BatchWrite& write) {
   CheckValuesFit(write.table, write.setColumns, {write.rows.data(), write.rows.size()});
 }
 
-// The first values of each row, one for each of `columns`, against the columns' types and
-// sizes, looked up once for all the rows.
+// The columns' types and sizes are looked up once for all the rows.
 void OdbcEngine::CheckValuesFit(const std::string& table, const std::vector<std::string>& columns,
                                 std::span<const std::vector<Variant>> rows) {
   const auto* limits = ColumnLimits(table);
   if (!limits) return;
-  std::vector<std::pair<int, int64_t>> fits;
+  std::vector<ColumnFit> fits;
   fits.reserve(columns.size());
   for (const std::string& c : columns) {
     auto limit = limits->find(text::UCase(c));
-    fits.push_back(limit == limits->end() ? std::pair<int, int64_t>{0, 0} : limit->second);
+    fits.push_back(limit == limits->end() ? ColumnFit{0, 0} : limit->second);
   }
-  for (const std::vector<Variant>& values : rows)
-    for (std::size_t i = 0; i < columns.size() && i < values.size(); ++i)
-      RequireFits(table, columns[i], fits[i].first, fits[i].second, values[i], maxValueBytes_, kSource);
+  RequireRowsFit(table, columns, fits, rows, maxValueBytes_, kSource);
 }
 
 std::unique_ptr<Cursor> OdbcEngine::RunBound(const std::string& sql, const std::vector<Variant>& params, int64_t* affected,

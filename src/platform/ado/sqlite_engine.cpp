@@ -794,33 +794,26 @@ class SqliteEngine : public Engine {
   // A batch with a row that does not fit is refused whole before anything is written (the
   // caller then goes row by row, and that row is refused alone).
   void RequireRowsFit(const BatchWrite& write) {
-    const std::vector<std::pair<int, int64_t>> fits = ColumnFits(write.table, write.setColumns);
-    for (const std::vector<Variant>& values : write.rows)
-      RequireValuesFit(write.table, write.setColumns, fits, values);
+    ado::RequireRowsFit(write.table, write.setColumns, ColumnFits(write.table, write.setColumns),
+                        {write.rows.data(), write.rows.size()}, maxValueBytes_, kSource);
   }
 
   void RequireRowFits(const RowWrite& row) {
-    RequireValuesFit(row.table, row.setColumns, ColumnFits(row.table, row.setColumns), row.setValues);
+    ado::RequireRowsFit(row.table, row.setColumns, ColumnFits(row.table, row.setColumns), {&row.setValues, 1},
+                        maxValueBytes_, kSource);
   }
 
   // The type and declared size of each of `columns` (kEmpty and 0 for a name the table
   // does not have), looked up once for all the rows of a write.
-  std::vector<std::pair<int, int64_t>> ColumnFits(const std::string& table, const std::vector<std::string>& columns) {
+  std::vector<ColumnFit> ColumnFits(const std::string& table, const std::vector<std::string>& columns) {
     const TableFacts& facts = Facts(table);
-    std::vector<std::pair<int, int64_t>> fits;
+    std::vector<ColumnFit> fits;
     fits.reserve(columns.size());
     for (const std::string& c : columns) {
       auto it = facts.columns.find(text::UCase(c));
-      fits.push_back(it == facts.columns.end() ? std::pair<int, int64_t>{type::kEmpty, 0} : it->second);
+      fits.push_back(it == facts.columns.end() ? ColumnFit{type::kEmpty, 0} : it->second);
     }
     return fits;
-  }
-
-  // The first values of a row, one for each of `columns`.
-  void RequireValuesFit(const std::string& table, const std::vector<std::string>& columns,
-                        const std::vector<std::pair<int, int64_t>>& fits, const std::vector<Variant>& values) {
-    for (std::size_t i = 0; i < columns.size() && i < values.size(); ++i)
-      RequireFits(table, columns[i], fits[i].first, fits[i].second, values[i], maxValueBytes_, kSource);
   }
 
   const TableFacts& Facts(const std::string& table) {

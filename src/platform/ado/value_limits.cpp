@@ -71,4 +71,11 @@ void RequireFits(const std::string& table, const std::string& column, int adoTyp
   }
 }
 
+void RequireRowsFit(const std::string& table, const std::vector<std::string>& columns, const std::vector<ColumnFit>& fits,
+                    std::span<const std::vector<Variant>> rows, int64_t maxValueBytes, const std::string& source) {
+  for (const std::vector<Variant>& values : rows)
+    for (std::size_t i = 0; i < columns.size() && i < values.size(); ++i)
+      RequireFits(table, columns[i], fits[i].first, fits[i].second, values[i], maxValueBytes, source);
+}
+
 }  // namespace vz::ado

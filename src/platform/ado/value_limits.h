@@ -16,7 +16,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/basic/error.h"
 #include "platform/basic/variant.h"
@@ -39,5 +42,13 @@ int64_t ValueBytes(const Variant& v);
 // in characters (0: unbounded), or when a text or binary value is over `maxValueBytes`.
 void RequireFits(const std::string& table, const std::string& column, int adoType, int64_t size, const Variant& v,
                  int64_t maxValueBytes, const std::string& source);
+
+// The type and size of a column as RequireFits takes them.
+using ColumnFit = std::pair<int, int64_t>;
+
+// RequireFits for the first values of each row, one for each of `columns`, whose types
+// and sizes `fits` gives in the same order (looked up once for all the rows).
+void RequireRowsFit(const std::string& table, const std::vector<std::string>& columns, const std::vector<ColumnFit>& fits,
+                    std::span<const std::vector<Variant>> rows, int64_t maxValueBytes, const std::string& source);
 
 }  // namespace vz::ado
