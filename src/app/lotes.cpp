@@ -16,15 +16,10 @@ bool RecorrerEnLotes(ado::Recordset& rs, const char* tabla, bool clientes, std::
   if (tamano == 0) tamano = 1;
   std::vector<FilaLote> lote;
   lote.reserve(tamano);
-  // The view's columns are the same on every row: its code and name are found once (a
-  // missing one raises as a lookup by name does).
-  auto indice = [&rs](const char* nombre) {
-    const int i = rs.FieldIndex(nombre);
-    if (i < 0) rs.Fields(nombre);
-    return i;
-  };
-  const int codigo = rs.Eof() ? -1 : indice("CODIGO");
-  const int razonSocial = rs.Eof() ? -1 : indice("razon_social");
+  // The view's columns are the same on every row: its code and name are found once (-1,
+  // a missing one, raises at its first read as a lookup by name does).
+  const int codigo = rs.FieldIndex("CODIGO");
+  const int razonSocial = rs.FieldIndex("razon_social");
   std::string razon;
   while (!rs.Eof()) {
     FilaLote& f = lote.emplace_back();

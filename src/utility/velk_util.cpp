@@ -42,7 +42,7 @@ std::string AnswerWord(int answer) {
 
 }  // namespace
 
-Variant VelkUtil::ValorCampo(const Variant& value) const {
+Variant VelkUtil::ValorCampo(Variant value) const {
   if (value.IsNull() || value.IsEmpty()) return Variant(std::string());
   return value;
 }

@@ -56,7 +56,7 @@ namespace vz {
 
 class VelkUtil {
  public:
-  Variant ValorCampo(const Variant& value) const;
+  Variant ValorCampo(Variant value) const;
   // Defined apart (velk_util_field.cpp) so that only its users link the recordset layer.
   Variant ValorCampo(const ado::Field& field) const;
 

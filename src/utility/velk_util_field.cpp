@@ -5,10 +5,6 @@
 
 namespace vz {
 
-Variant VelkUtil::ValorCampo(const ado::Field& field) const {
-  Variant v = field.Value();  // the field's copy is the one handed back
-  if (v.IsNull() || v.IsEmpty()) return Variant(std::string());
-  return v;
-}
+Variant VelkUtil::ValorCampo(const ado::Field& field) const { return ValorCampo(field.Value()); }
 
 }  // namespace vz

@@ -94,7 +94,7 @@ void AppendKeyPart(std::string& key, const Variant& v) {
 
 }  // namespace
 
-std::string BatchTargets::KeyOf(const std::vector<Variant>& keyValues) const {
+std::string BatchTargets::KeyOf(std::span<const Variant> keyValues) const {
   std::string key;
   for (const Variant& v : keyValues) AppendKeyPart(key, v);
   return key;
@@ -267,9 +267,7 @@ int64_t BatchTargets::UpdateRow(RowWrite row) {
     const auto n = static_cast<std::size_t>(-first.ToDouble() - 1.5);
     if (n < standIns_.size()) at = standIns_[n];
   } else {
-    const std::vector<Variant> keyValues(row.whereValues.begin(),
-                                         row.whereValues.begin() + static_cast<std::ptrdiff_t>(keyColumns_.size()));
-    auto it = byKey_.find(KeyOf(keyValues));
+    auto it = byKey_.find(KeyOf({row.whereValues.data(), keyColumns_.size()}));
     if (it != byKey_.end()) at = it->second;
   }
   if (at >= records_.size()) return 0;

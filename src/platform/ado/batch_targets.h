@@ -33,6 +33,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -106,7 +107,7 @@ class BatchTargets : public Engine {
   void TakeWrites();
   int ColumnIndex(const std::string& name) const;
   const std::vector<int>& ColumnIndexes(const std::vector<std::string>& names);
-  std::string KeyOf(const std::vector<Variant>& keyValues) const;
+  std::string KeyOf(std::span<const Variant> keyValues) const;
   std::string KeyOfRecord(const Record& r) const;
 
   std::shared_ptr<Engine> real_;

@@ -249,7 +249,6 @@ Variant::Variant(int64_t v) {
   }
 }
 
-
 std::string Variant::ToText() const {
   switch (Type()) {
     case VarType::Empty: return {};
