@@ -5,10 +5,11 @@
 #   vz::odbc     Windows' own driver manager (odbc32)
 #   fmt::fmt     fmt header-only, from the host's fmt headers (VZ_HOST_INCLUDE_DIR)
 #   vz::cli11    CLI11, header-only, from the same place
+#   nlohmann_json::nlohmann_json   JSON for Modern C++, header-only, from the same place
 #   GTest::gtest, GTest::gmock, GTest::gtest_main   GoogleTest built from its sources
 #                (VZ_GOOGLETEST_SOURCE_DIR, Debian's /usr/src/googletest)
 set(VZ_SQLITE_AMALGAMATION "" CACHE PATH "Folder with the SQLite amalgamation (sqlite3.c, sqlite3.h)")
-set(VZ_HOST_INCLUDE_DIR /usr/include CACHE PATH "Folder that holds the fmt/ and CLI/ header folders")
+set(VZ_HOST_INCLUDE_DIR /usr/include CACHE PATH "Folder that holds the fmt/, CLI/ and nlohmann/ header folders")
 set(VZ_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
 
 if(NOT EXISTS "${VZ_SQLITE_AMALGAMATION}/sqlite3.c")
@@ -32,12 +33,12 @@ add_library(vz_odbc INTERFACE)
 target_link_libraries(vz_odbc INTERFACE odbc32)
 add_library(vz::odbc ALIAS vz_odbc)
 
-# Only the two header folders are put on the include path (copied into the build), not the
+# Only the three header folders are put on the include path (copied into the build), not the
 # host's whole /usr/include, so no Linux header can slip into the Windows build.
 set(vz_host_headers ${CMAKE_BINARY_DIR}/host-headers)
-foreach(dir fmt CLI)
+foreach(dir fmt CLI nlohmann)
   if(NOT EXISTS ${VZ_HOST_INCLUDE_DIR}/${dir})
-    message(FATAL_ERROR "${VZ_HOST_INCLUDE_DIR}/${dir} is missing (Debian packages libfmt-dev, libcli11-dev)")
+    message(FATAL_ERROR "${VZ_HOST_INCLUDE_DIR}/${dir} is missing (Debian packages libfmt-dev, libcli11-dev, nlohmann-json3-dev)")
   endif()
   file(COPY ${VZ_HOST_INCLUDE_DIR}/${dir} DESTINATION ${vz_host_headers})
 endforeach()
@@ -48,6 +49,9 @@ add_library(fmt::fmt ALIAS vz_fmt)
 add_library(vz_cli11 INTERFACE)
 target_include_directories(vz_cli11 SYSTEM INTERFACE ${vz_host_headers})
 add_library(vz::cli11 ALIAS vz_cli11)
+add_library(vz_nlohmann_json INTERFACE)
+target_include_directories(vz_nlohmann_json SYSTEM INTERFACE ${vz_host_headers})
+add_library(nlohmann_json::nlohmann_json ALIAS vz_nlohmann_json)
 
 if(VZ_BUILD_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -6,8 +6,8 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libsqlite3-dev sqlite3 unixodbc-dev unixodbc libfmt-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev sqlite3 unixodbc-dev unixodbc libfmt-dev libcli11-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev python3-jsonschema
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth
   libsqliteodbc odbc-postgresql tdsodbc
   postgresql libpq-dev
