@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/form1.h"
+#include "app/orphans.h"
 #include "app/run_budget.h"
 #include "app/run_count.h"
 #include "app/run_lock.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/ui.h"
 #include "progress.h"
 #include "startup/inicia_sistema.h"
+#include "summary_json.h"
 
 namespace vz::cli {
 namespace {
@@ -104,6 +106,45 @@ std::string ParameterText(const BatchOptions& o) {
   return env ? env : "";
 }
 
+// The --summary-json path of a command line that could not be parsed, "" when none.
+std::string SummaryJsonPathIn(int argc, char** argv) {
+  const std::string option = "--summary-json";
+  std::string path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == option && i + 1 < argc) {
+      path = argv[++i];
+    } else if (arg.rfind(option + "=", 0) == 0) {
+      path = arg.substr(option.size() + 1);
+    }
+  }
+  return path;
+}
+
+// Says `text` and ends the start-up with code 2, writing the JSON summary when named.
+int StartupFailed(const std::string& summaryJson, const std::string& text) {
+  Say(text);
+  if (!summaryJson.empty()) {
+    RunOutcome outcome;
+    outcome.End(EndReason::kStartupFailed, kExitStartup, text);
+    std::string why;
+    if (!WriteSummaryJson(summaryJson, outcome, why)) Say(why);
+  }
+  return kExitStartup;
+}
+
+// "huérfanos ...: clientes 3 de 58, proveedores 1 de 45; lista en "FILE""
+void PrintOrphans(std::ostream& out, const std::vector<OrphanCount>& counts, const std::string& path) {
+  out << "huérfanos (registros del ZOT sin fila del VELK):";
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    out << (i ? ", " : " ") << counts[i].tabla << ' ' << counts[i].huerfanos << " de " << counts[i].registros;
+  }
+  out << "; lista en \"" << path << "\"\n";
+  out.flush();
+}
+
+int RunSync(const BatchOptions& o, RunOutcome& outcome);
+
 }  // namespace
 
 std::optional<int> ParseBatchOptions(int argc, char** argv, BatchOptions& o) {
@@ -142,6 +183,14 @@ std::optional<int> ParseBatchOptions(int argc, char** argv, BatchOptions& o) {
   app.add_option("--report", o.report,
                  "Escribir un informe CSV con una línea por fila de origen (vía FILE.partial, "
                  "renombrado al terminar)");
+  app.add_option("--summary-json", o.summaryJson,
+                 "Escribir el resultado de la ejecución como un objeto JSON (para monitores): al empezar y al "
+                 "terminar, de cualquier modo que termine; reemplazado de una vez")
+      ->type_name("FILE");
+  app.add_option("--orphans", o.orphans,
+                 "Escribir un CSV con los clientes y proveedores del ZOT cuyo código no es el de destino de ninguna "
+                 "fila del VELK (tabla,codigo_destino,razon_social,clave_primaria); sólo se leen, no se borra nada")
+      ->type_name("FILE");
   app.add_option("--max-wait", o.maxWait, "Segundos que cada sentencia espera un bloqueo o una respuesta")
       ->check(CLI::Range(1, 86400))
       ->default_val(kDefaultMaxWait);
@@ -165,23 +214,74 @@ std::optional<int> ParseBatchOptions(int argc, char** argv, BatchOptions& o) {
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    Say("opciones no válidas: " + std::string(e.what()) + " (vea --help)");
-    return kExitStartup;
+    return StartupFailed(SummaryJsonPathIn(argc, argv), "opciones no válidas: " + std::string(e.what()) + " (vea --help)");
   }
   o.onError = onError == "ignore" ? OnError::kIgnore : onError == "retry" ? OnError::kRetry : OnError::kAbandon;
   if (demoOption->count() > 0) {
     o.demoDir = demo.empty() || demo.front().empty() ? std::string(kDefaultDemoDir) : demo.front();
     if (!o.parametros.empty()) {
-      Say("opciones no válidas: --demo usa sus propias bases; no indique texto de parámetros");
-      return kExitStartup;
+      return StartupFailed(o.summaryJson, "opciones no válidas: --demo usa sus propias bases; no indique texto de parámetros");
     }
   }
   return std::nullopt;
 }
 
 int RunBatch(const BatchOptions& o) {
+  RunOutcome outcome;
+  outcome.dryRun = o.dryRun;
+  outcome.batchSize = o.batchSize;
+  outcome.report.path = o.report;
+  outcome.orphans.path = o.orphans;
+  if (!o.summaryJson.empty()) {
+    // Written at once: a run killed later leaves "running", never the last run's ending.
+    std::string why;
+    if (!CanCreateFileBeside(o.summaryJson, why)) {
+      Say("no se pudo escribir el resumen JSON \"" + o.summaryJson + "\": " + why);
+      return kExitStartup;
+    }
+    if (!WriteSummaryJson(o.summaryJson, outcome, why)) {
+      Say(why);
+      return kExitStartup;
+    }
+  }
+  auto finish = [&] {
+    std::string why;
+    if (o.summaryJson.empty() || WriteSummaryJson(o.summaryJson, outcome, why)) return true;
+    Say(why);
+    return false;
+  };
+  int code = kExitRowsFailed;
+  try {
+    code = RunSync(o, outcome);
+  } catch (const ProgramEnd& e) {
+    outcome.End(EndReason::kStartupFailed, e.Code(), "el programa terminó (código " + std::to_string(e.Code()) + ")");
+    finish();
+    throw;
+  } catch (const std::exception& e) {
+    outcome.End(EndReason::kError, kExitRowsFailed, e.what());
+    finish();
+    throw;
+  }
+  if (!finish() && code == kExitOk) code = kExitRowsFailed;
+  return code;
+}
+
+namespace {
+
+// The run proper; every way out leaves its ending in `outcome`.
+int RunSync(const BatchOptions& o, RunOutcome& outcome) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
+  auto end = [&outcome](EndReason why, int code, const std::string& text) {
+    Say(text);
+    outcome.End(why, code, text);
+    return code;
+  };
+  auto startupFailed = [&end](const std::string& text) { return end(EndReason::kStartupFailed, kExitStartup, text); };
+  auto stoppedBy = [&outcome] {
+    outcome.signal = StopSignalName();
+    return EndReason::kStopped;
+  };
 
   const std::string partial = o.report.empty() ? std::string() : o.report + ".partial";
   InstallStopHandlers(std::string(kPrograma) + ": segunda señal: termina en el acto" +
@@ -192,10 +292,11 @@ int RunBatch(const BatchOptions& o) {
 
   if (!o.report.empty()) {
     std::string why;
-    if (!CsvReport::CheckPath(o.report, why)) {
-      Say(why);
-      return kExitStartup;
-    }
+    if (!CsvReport::CheckPath(o.report, why)) return startupFailed(why);
+  }
+  if (!o.orphans.empty()) {
+    std::string why;
+    if (!CanCreateFileBeside(o.orphans, why)) return startupFailed("no se pudo crear la lista de huérfanos \"" + o.orphans + "\": " + why);
   }
 
   std::string parametros;
@@ -204,17 +305,13 @@ int RunBatch(const BatchOptions& o) {
     try {
       parametros = PrepareDemo(*o.demoDir, folder, o.quiet);
     } catch (const std::exception& e) {
-      Say(std::string("no se pudo preparar la demostración: ") + e.what());
-      return kExitStartup;
+      return startupFailed(std::string("no se pudo preparar la demostración: ") + e.what());
     }
   } else {
     parametros = ParameterText(o);
   }
   if (!o.appDir.empty()) {
-    if (!std::filesystem::is_directory(o.appDir)) {
-      Say("la carpeta del programa \"" + o.appDir + "\" no existe");
-      return kExitStartup;
-    }
+    if (!std::filesystem::is_directory(o.appDir)) return startupFailed("la carpeta del programa \"" + o.appDir + "\" no existe");
     SetProgramFolder(o.appDir);
   }
   if (!o.quiet) Say("carpeta del programa: " + DescribeProgramFolder(CurrentProgramFolder()));
@@ -230,26 +327,25 @@ int RunBatch(const BatchOptions& o) {
     form.Form_Load();
   } catch (const ProgramEnd&) {
     if (ui.LoginAsked() && !ui.LoginAccepted()) {
-      Say("los parámetros de inicio no nombran el servidor (@Server) y el ingreso no se completó: indique "
+      return startupFailed(
+          "los parámetros de inicio no nombran el servidor (@Server) y el ingreso no se completó: indique "
           "@Server, @DbName, @Usuario y @Password (o VELK2ZOT_PASSWORD), o use --ask en una terminal");
-    } else {
-      Say("no se pudo abrir la base del VELK; el programa termina sin sincronizar");
     }
-    return kExitStartup;
+    return startupFailed("no se pudo abrir la base del VELK; el programa termina sin sincronizar");
   } catch (const Error& e) {
-    Say("el inicio falló: " + ErrorText(e));
-    return kExitStartup;
+    return startupFailed("el inicio falló: " + ErrorText(e));
   }
 
   if (!ZotConectado()) {
     const DB_Dll& zot = DBZot();
     if (zot.gServidor.empty()) {
-      Say("la base del ZOT no está configurada (ZOT_Servidor en la tabla de configuración del VELK): no se sincroniza nada");
-    } else {
-      Say("no se pudo abrir la base del ZOT (servidor " + zot.gServidor + ", base " + zot.gDBName +
-          "): no se sincroniza nada");
+      return end(EndReason::kTargetUnavailable, kExitRowsFailed,
+                 "la base del ZOT no está configurada (ZOT_Servidor en la tabla de configuración del VELK): no se "
+                 "sincroniza nada");
     }
-    return kExitRowsFailed;
+    return end(EndReason::kTargetUnavailable, kExitRowsFailed,
+               "no se pudo abrir la base del ZOT (servidor " + zot.gServidor + ", base " + zot.gDBName +
+                   "): no se sincroniza nada");
   }
 
   ado::Connection& target = DBZot().gCnn;
@@ -267,30 +363,30 @@ int RunBatch(const BatchOptions& o) {
     switch (lock.Acquire(target, o.waitLock, detail)) {
       case RunLock::Result::kTaken: break;
       case RunLock::Result::kHeld:
-        Say("otra ejecución está sincronizando la misma base del ZOT" + (detail.empty() ? std::string() : " (" + detail + ")") +
-            (o.waitLock > 0 ? "; se esperó " + std::to_string(o.waitLock) + " s" : std::string("; use --wait-lock SEGUNDOS para esperarla")) +
-            ": no se sincroniza nada");
-        return kExitRowsFailed;
+        outcome.lockHolder = detail.empty() ? "desconocido" : detail;
+        return end(EndReason::kLockHeld, kExitRowsFailed,
+                   "otra ejecución está sincronizando la misma base del ZOT" +
+                       (detail.empty() ? std::string() : " (" + detail + ")") +
+                       (o.waitLock > 0 ? "; se esperó " + std::to_string(o.waitLock) + " s"
+                                       : std::string("; use --wait-lock SEGUNDOS para esperarla")) +
+                       ": no se sincroniza nada");
       case RunLock::Result::kStopped:
-        Say("interrumpida mientras esperaba el bloqueo de ejecución: no se sincronizó nada");
-        return kExitRowsFailed;
+        return end(stoppedBy(), kExitRowsFailed,
+                   "interrumpida mientras esperaba el bloqueo de ejecución: no se sincronizó nada");
       case RunLock::Result::kUnavailable:
         Say("aviso: sin bloqueo de ejecución (" + detail + "); otra ejecución a la vez no se detectaría");
         break;
     }
   }
   if (StopRequested()) {
-    Say("interrumpida (" + StopSignalName() + ") antes de la primera fila: no se sincronizó nada");
-    return kExitRowsFailed;
+    return end(stoppedBy(), kExitRowsFailed,
+               "interrumpida (" + StopSignalName() + ") antes de la primera fila: no se sincronizó nada");
   }
 
   std::unique_ptr<CsvReport> report;
   if (!o.report.empty()) {
     report = std::make_unique<CsvReport>();
-    if (!report->Open(o.report)) {
-      Say(report->Error());
-      return kExitStartup;
-    }
+    if (!report->Open(o.report)) return startupFailed(report->Error());
   }
 
   RunSummary summary(report.get());
@@ -299,34 +395,79 @@ int RunBatch(const BatchOptions& o) {
   Observers observers(progress, summary, ui, &budget);
   form.SetObserver(&observers);
   int code = kExitOk;
+  std::string brokeOff;
   try {
     form.SetBatchSize(o.batchSize, o.dryRun);
     form.Command1_Click();
   } catch (const Error& e) {
-    progress.ClearLine();
-    Say("la sincronización se interrumpió: " + ErrorText(e));
-    code = kExitRowsFailed;
+    brokeOff = "la sincronización se interrumpió: " + ErrorText(e);
   } catch (const std::exception& e) {
-    progress.ClearLine();
-    Say(std::string("la sincronización se interrumpió: ") + e.what());
-    code = kExitRowsFailed;
+    brokeOff = std::string("la sincronización se interrumpió: ") + e.what();
   }
   form.SetObserver(nullptr);
   progress.ClearLine();
-  lock.Release();
-
-  const std::string& stopped = form.StopReason();
-  if (!stopped.empty()) {
-    Say(stopped + " tras la fila en curso; las filas restantes quedan como no intentadas");
+  if (!brokeOff.empty()) {
+    Say(brokeOff);
     code = kExitRowsFailed;
   }
-  if (report && !report->Close()) {
-    Say(report->Error());
+  outcome.Take(summary.Tables());
+
+  std::vector<std::string> problems;  // what went wrong besides the rows, for the summary's message
+  if (!brokeOff.empty()) problems.push_back(brokeOff);
+  const std::string& stopped = form.StopReason();
+  if (report) {
+    if (report->Close()) {
+      outcome.report.written = true;
+    } else {
+      Say(report->Error());
+      outcome.report.error = report->Error();
+      problems.push_back(report->Error());
+      code = kExitRowsFailed;
+    }
+  }
+  // The orphans of a run that went through, still within its lock.
+  OrphanList orphans;
+  if (!o.orphans.empty()) {
+    if (!brokeOff.empty() || !stopped.empty()) {
+      outcome.orphans.error = "no se listan los huérfanos: la ejecución no terminó";
+    } else {
+      if (!o.quiet) Say("buscando huérfanos: los registros del ZOT sin fila del VELK");
+      if (orphans.Write(o.orphans)) {
+        outcome.orphans.written = true;
+        outcome.orphanCounts = orphans.Counts();
+      } else {
+        outcome.orphans.error = orphans.Error();
+        Say(orphans.Error());
+        problems.push_back(orphans.Error());
+        code = kExitRowsFailed;
+      }
+    }
+  }
+  lock.Release();
+
+  if (!stopped.empty()) {
+    Say(stopped + " tras la fila en curso; las filas restantes quedan como no intentadas");
+    problems.insert(problems.begin(), stopped);
     code = kExitRowsFailed;
   }
   summary.Print(std::cout, o.dryRun, std::chrono::duration<double>(Clock::now() - start).count(), stopped);
+  if (outcome.orphans.written) PrintOrphans(std::cout, outcome.orphanCounts, o.orphans);
   if (code == kExitOk && summary.Fallidos() > 0) code = kExitRowsFailed;
+
+  EndReason why = EndReason::kCompleted;
+  if (!brokeOff.empty()) {
+    why = EndReason::kBrokeOff;
+  } else if (!stopped.empty()) {
+    why = budget.Spent() ? EndReason::kCutShort : stoppedBy();
+  } else if (StopRequested()) {
+    why = stoppedBy();  // during the orphans' listing
+  }
+  std::string message;
+  for (const std::string& p : problems) message += (message.empty() ? "" : "; ") + p;
+  outcome.End(why, code, message);
   return code;
 }
+
+}  // namespace
 
 }  // namespace vz::cli

@@ -24,6 +24,10 @@
 // through FILE.partial, renamed over FILE at the end (app/run_report.h).
 // --dry-run takes no lock and writes nothing: every Update only compares (RowUpdate
 // kCompareOnly) and says what it would have done.
+// --summary-json FILE: the run's outcome as one JSON object, written when the run starts
+// and replaced on every way out (summary_json.h); bad options too write it when they name
+// it. --orphans FILE: after a run that went through, within its lock, the ZOT records no
+// VELK row writes (app/orphans.h).
 //
 // --demo [DIR] creates the demo databases in DIR when missing and runs against them; the
 // program folder is chosen as for any run (platform/basic/program_folder.h).
@@ -55,6 +59,8 @@ struct BatchOptions {
   bool dryRun = false;
   std::size_t batchSize = 0;  // 0: the row path (the window's run)
   std::string report;
+  std::string summaryJson;  // --summary-json FILE
+  std::string orphans;      // --orphans FILE
   std::string appDir;
   int maxWait = kDefaultMaxWait;  // seconds a statement may wait for a lock or an answer
   int waitLock = 0;               // seconds to wait for another run's lock
