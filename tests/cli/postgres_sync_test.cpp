@@ -1,9 +1,11 @@
 // The whole synchronisation with the ZOT database on the PostgreSQL test server: VELK on a
 // SQLite file whose configuration names the ODBC data source "vzpg", velk2zot-batch run as
 // operators run it. The target must end, value by value, as an SQLite target does, and a
-// second run must find every record unchanged.
+// second run must find every record unchanged. The orphans on PostgreSQL are those of
+// SQLite but for letter case, which PostgreSQL's columns compare as it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -66,6 +68,26 @@ class PostgresSyncTest : public ::testing::Test {
     return RunBatchProgram(args);
   }
 
+  // The orphans file's line of a PostgreSQL record (its name quoted when it holds a comma,
+  // its code when it ends in a blank).
+  std::string OrphanLine(const char* tabla, const char* table, const char* key, const std::string& code) {
+    const std::string where = " from " + std::string(table) + " where codigo = '" + code + "'";
+    std::string name = pg_.queryOne(pgCs_, "select razon_social" + where);
+    if (name.find(',') != std::string::npos) name = "\"" + name + "\"";
+    const std::string shown = code.back() == ' ' ? "\"" + code + "\"" : code;
+    return std::string(tabla) + "," + shown + "," + name + "," + key + "=" + pg_.queryOne(pgCs_, std::string("select ") + key + where);
+  }
+  static std::vector<std::string> SortedLines(const std::string& csv) {
+    std::vector<std::string> lines;
+    for (std::size_t at = csv.find("\r\n"); at != std::string::npos && at + 2 < csv.size();) {
+      const std::size_t end = csv.find("\r\n", at + 2);
+      lines.push_back(csv.substr(at + 2, end - at - 2));
+      at = end;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+
   void ExpectSameTargets() {
     const std::vector<std::string> sqlite = TargetRows(SqliteConnString(zotSqlite_));
     const std::vector<std::string> pg = TargetRows(pgCs_);
@@ -112,6 +134,46 @@ TEST_F(PostgresSyncTest, EndsAsOnSQLiteAndASecondRunFindsNothingChanged) {
         << third.out;
   }
   ExpectSameTargets();
+}
+
+// Two clients deleted, one client and one supplier with a new code; in the ZOT a code with
+// a blank after it and one in other letters, neither of which the lookup finds here.
+TEST_F(PostgresSyncTest, OrphansAreTheRecordsDeletionsAndCodeChangesLeftBehind) {
+  ASSERT_EQ(Run(velkPg_).code, 0);
+  RunSqlite(velkPg_,
+            "DELETE FROM ma_clientes WHERE CODIGO IN ('000010', '000020');"
+            "UPDATE ma_clientes SET CODIGO = '900030' WHERE CODIGO = '000030';"
+            "UPDATE ma_proveedores SET CODIGO = 'PX0001' WHERE CODIGO = 'P00001';");
+  pg_.runSql(pgCs_,
+             "UPDATE ma_clientes SET codigo = '000040 ' WHERE codigo = '000040';"
+             "UPDATE ma_proveedores SET codigo = 'p00002' WHERE codigo = 'P00002';");
+  const std::string blank = OrphanLine("clientes", "ma_clientes", "idcliente", "000040 ");
+  std::vector<std::string> expected = {
+      OrphanLine("clientes", "ma_clientes", "idcliente", "000010"),
+      OrphanLine("clientes", "ma_clientes", "idcliente", "000020"),
+      OrphanLine("clientes", "ma_clientes", "idcliente", "000030"),
+      blank,
+      OrphanLine("proveedores", "ma_proveedores", "idproveedor", "P00001"),
+      OrphanLine("proveedores", "ma_proveedores", "idproveedor", "p00002"),
+  };
+  std::sort(expected.begin(), expected.end());
+  const std::string orphans = dir_.File("huerfanos.csv");
+  const BatchOutcome r = Run(velkPg_, {"--batch-size", "100", "--orphans", orphans});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(SortedLines(ReadFile(orphans)), expected) << ReadFile(orphans);
+  const std::string counts = "clientes 4 de " + std::to_string(kClientes + 2) + ", proveedores 2 de " +
+                             std::to_string(kProveedores + 2) + ";";
+  EXPECT_NE(r.out.find(counts), std::string::npos) << r.out;
+
+  // Codes in fixed-length columns: the padding is no part of a code.
+  pg_.runSql(pgCs_,
+             "DELETE FROM ma_clientes WHERE codigo = '000040 ';"
+             "ALTER TABLE ma_clientes ALTER COLUMN codigo TYPE char(15);"
+             "ALTER TABLE ma_proveedores ALTER COLUMN codigo TYPE char(15);");
+  expected.erase(std::find(expected.begin(), expected.end(), blank));
+  const BatchOutcome padded = Run(velkPg_, {"--dry-run", "--orphans", orphans});
+  EXPECT_EQ(padded.code, 0) << padded.err;
+  EXPECT_EQ(SortedLines(ReadFile(orphans)), expected) << ReadFile(orphans);
 }
 
 }  // namespace
