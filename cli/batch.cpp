@@ -452,7 +452,11 @@ int RunSync(const BatchOptions& o, RunOutcome& outcome) {
   }
   summary.Print(std::cout, o.dryRun, std::chrono::duration<double>(Clock::now() - start).count(), stopped);
   if (outcome.orphans.written) PrintOrphans(std::cout, outcome.orphanCounts, o.orphans);
-  if (code == kExitOk && summary.Fallidos() > 0) code = kExitRowsFailed;
+  if (summary.Fallidos() > 0) {
+    if (code == kExitOk) code = kExitRowsFailed;
+    problems.push_back(summary.Fallidos() == 1 ? std::string("1 fila falló")
+                                               : std::to_string(summary.Fallidos()) + " filas fallaron");
+  }
 
   EndReason why = EndReason::kCompleted;
   if (!brokeOff.empty()) {

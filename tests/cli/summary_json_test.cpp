@@ -131,6 +131,7 @@ TEST_F(SummaryJsonTest, ARunWithFailedRowsEndsCompletedWithOne) {
   const Json j = Summary();
   EXPECT_EQ(j["exit_code"], 1);
   EXPECT_EQ(j["end_reason"], "completed");
+  EXPECT_EQ(j["message"], "2 filas fallaron");
   ExpectTotals(j, kFilas, kFilas - 2, 2, 0);
   EXPECT_EQ(j["tables"][0]["failed"], 2);
   EXPECT_EQ(j["tables"][1]["failed"], 0);
