@@ -6,7 +6,8 @@
 # What it makes, in build/windows/:
 #   cli/velk2zot-batch.exe                   the program (C and C++ runtimes linked in;
 #                                            it needs only Windows' own DLLs, ODBC32 among them)
-#   velk2zot-batch-VERSION-windows-x64.zip   velk2zot-batch.exe, README.md, demo/*.sql
+#   velk2zot-batch-VERSION-windows-x64.zip   velk2zot-batch.exe, README.md, summary.schema.json
+#                                            (the --summary-json file's schema), demo/*.sql
 # The tests that run are those of the core and of the batch command (tests/*); the ODBC
 # driver tests and the Qt window's stay with the Linux build (they say so when skipped).
 # The zip is then unpacked into a fresh folder and `velk2zot-batch.exe --demo` runs there
@@ -46,7 +47,7 @@ version=$(sed -n 's/^project(velk2zot VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 zip="velk2zot-batch-$version-windows-x64.zip"
 stage="$BUILD/zip/velk2zot-batch-$version"
 rm -rf "$BUILD/zip" && mkdir -p "$stage/demo"
-cp "$BUILD/cli/velk2zot-batch.exe" README.md "$stage/"
+cp "$BUILD/cli/velk2zot-batch.exe" README.md docs/summary.schema.json "$stage/"
 cp demo/*.sql "$stage/demo/"
 (cd "$BUILD/zip" && cmake -E tar cf "../$zip" --format=zip "velk2zot-batch-$version")
 echo "windows-build: $BUILD/$zip"
