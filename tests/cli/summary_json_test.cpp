@@ -5,11 +5,15 @@
 // start-up.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -196,6 +200,33 @@ TEST_F(SummaryJsonTest, RunningThenStoppedBySigterm) {
   EXPECT_EQ(j["orphans"]["written"], false);
   EXPECT_EQ(j["orphans"]["error"], "no se listan los huérfanos: la ejecución no terminó");
   EXPECT_FALSE(fs::exists(orphans));
+}
+
+// The disk fills during the run: the final object cannot be written, so the file keeps the
+// whole "running" one (a monitor sees a run that did not end well) and the exit code is 1.
+TEST_F(SummaryJsonTest, AFullDiskAtTheEndLeavesTheRunningObjectAndEndsWithOne) {
+  const std::string disk = dir_.File("disco");
+  fs::create_directory(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=32k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  json_ = disk + "/resumen.json";
+  // One page left: the "running" object takes it, and the final one finds none.
+  WriteFile(disk + "/relleno", std::string(7 * 4096, 'x'));
+  const BatchOutcome r = Run();
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("no se pudo escribir el resumen JSON \"" + json_ + "\" (escribir): "), std::string::npos) << r.err;
+  const Json j = Summary();
+  EXPECT_EQ(j["end_reason"], "running");
+  EXPECT_EQ(j["exit_code"], nullptr);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(disk)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"relleno", "resumen.json"}));
 }
 
 struct StartupCase {
