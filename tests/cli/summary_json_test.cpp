@@ -141,6 +141,22 @@ TEST_F(SummaryJsonTest, ARunWithFailedRowsEndsCompletedWithOne) {
   EXPECT_EQ(j["tables"][1]["failed"], 0);
 }
 
+// An error of the run itself (a view that cannot be opened) breaks it off: the counts so
+// far, the error, and no orphans list.
+TEST_F(SummaryJsonTest, ARunThatBreaksOffSaysWhy) {
+  RunSqlite(velk_, "DROP VIEW vt_proveedores");
+  const std::string orphans = dir_.File("huerfanos.csv");
+  const BatchOutcome r = Run({"--orphans", orphans});
+  EXPECT_EQ(r.code, 1) << r.err;
+  const Json j = Summary();
+  EXPECT_EQ(j["end_reason"], "broke_off");
+  EXPECT_EQ(j["exit_code"], 1);
+  EXPECT_EQ(j["message"].get<std::string>().rfind("la sincronización se interrumpió: Error 3704", 0), 0u) << j["message"];
+  EXPECT_EQ(j["tables"][0]["new"], kClientes);
+  EXPECT_EQ(j["orphans"]["written"], false);
+  EXPECT_FALSE(fs::exists(orphans));
+}
+
 // Another process holds the run lock: the refused run names it and leaves the counts empty.
 TEST_F(SummaryJsonTest, ALockRefusalNamesTheHolder) {
   ado::Connection other;

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -205,7 +207,8 @@ TEST_P(UnattendedPathTest, TwoRunsTogetherWriteEveryCodeOnce) {
 TEST_F(UnattendedTest, TargetLockedForGoodEndsTheRunWithinItsBudget) {
   WriteLock other(zot_);
   const Clock::time_point start = Clock::now();
-  const BatchOutcome r = Run({"--max-wait", "1", "--report", report_});
+  const std::string summary = dir_.File("resumen.json");
+  const BatchOutcome r = Run({"--max-wait", "1", "--report", report_, "--summary-json", summary});
   const double took = Seconds(start);
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_LT(took, 30) << "a locked target must end the run by itself";
@@ -221,6 +224,11 @@ TEST_F(UnattendedTest, TargetLockedForGoodEndsTheRunWithinItsBudget) {
   }
   EXPECT_EQ(failed, 3);
   EXPECT_EQ(notTried, kFilas - 3);
+  const nlohmann::json j = nlohmann::json::parse(ReadFile(summary));
+  EXPECT_EQ(j["end_reason"], "cut_short") << j.dump(2);
+  EXPECT_EQ(j["exit_code"], 1);
+  EXPECT_EQ(j["totals"]["failed"], 3);
+  EXPECT_EQ(j["totals"]["not_tried"], kFilas - 3);
   EXPECT_EQ(other.Release(), SQLITE_OK);
   EXPECT_EQ(Written(), 0);
 }
