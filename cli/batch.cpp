@@ -265,7 +265,9 @@ int RunBatch(const BatchOptions& o) {
     std::string detail;
     if (o.waitLock > 0 && !o.quiet) Say("esperando el bloqueo de ejecución del ZOT (hasta " + std::to_string(o.waitLock) + " s)");
     switch (lock.Acquire(target, o.waitLock, detail)) {
-      case RunLock::Result::kTaken: break;
+      case RunLock::Result::kTaken:
+        if (!detail.empty() && !o.quiet) Say("aviso: " + detail);
+        break;
       case RunLock::Result::kHeld:
         Say("otra ejecución está sincronizando la misma base del ZOT" + (detail.empty() ? std::string() : " (" + detail + ")") +
             (o.waitLock > 0 ? "; se esperó " + std::to_string(o.waitLock) + " s" : std::string("; use --wait-lock SEGUNDOS para esperarla")) +
