@@ -229,6 +229,10 @@ int RunBatch(const BatchOptions& o) {
   try {
     form.Form_Load();
   } catch (const ProgramEnd&) {
+    if (StopRequested()) {
+      Say("interrumpida (" + StopSignalName() + ") durante el inicio: no se sincronizó nada");
+      return kExitRowsFailed;
+    }
     if (ui.LoginAsked() && !ui.LoginAccepted()) {
       Say("los parámetros de inicio no nombran el servidor (@Server) y el ingreso no se completó: indique "
           "@Server, @DbName, @Usuario y @Password (o VELK2ZOT_PASSWORD), o use --ask en una terminal");
