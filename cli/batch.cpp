@@ -307,6 +307,7 @@ int RunBatch(const BatchOptions& o) {
   int code = kExitOk;
   try {
     form.SetBatchSize(o.batchSize, o.dryRun);
+    form.SetTakesRunLock(false);  // taken above (or not at all on a dry run)
     form.Command1_Click();
   } catch (const Error& e) {
     progress.ClearLine();
