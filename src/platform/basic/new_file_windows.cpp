@@ -49,7 +49,9 @@ bool NewFile::Create(const std::string& prefix, std::optional<unsigned>) {
   error_.clear();
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = prefix + RandomNameSuffix();
-    const HANDLE file = CreateFileW(os::ToWide(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll,
+    // No DELETE right on the handle (MoveFileExW asks for it itself): a reader that does not
+    // share deletion (an editor, a spreadsheet) may still open the file meanwhile.
+    const HANDLE file = CreateFileW(os::ToWide(name).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD e = GetLastError();
@@ -137,8 +139,12 @@ bool NewFile::IsAt(const std::string& path) const {
   if (other == INVALID_HANDLE_VALUE) return false;
   const bool got = GetFileInformationByHandle(other, &there) != 0;
   CloseHandle(other);
-  return got && mine.dwVolumeSerialNumber == there.dwVolumeSerialNumber &&
-         mine.nFileIndexHigh == there.nFileIndexHigh && mine.nFileIndexLow == there.nFileIndexLow;
+  // `path` is beside this file (a rename never crosses volumes): the file index tells. (Wine
+  // gives some handles a volume serial of 0.)
+  const bool sameVolume = mine.dwVolumeSerialNumber == there.dwVolumeSerialNumber ||
+                          mine.dwVolumeSerialNumber == 0 || there.dwVolumeSerialNumber == 0;
+  return got && sameVolume && mine.nFileIndexHigh == there.nFileIndexHigh &&
+         mine.nFileIndexLow == there.nFileIndexLow;
 }
 
 bool NewFile::Close() {
