@@ -139,6 +139,12 @@ TEST_F(UnattendedFixture, OnlyTheZotsWritersHoldItsRunLock) {
   ASSERT_EQ(::chown(lock_.c_str(), 0, 0), 0);
   const pid_t nobody = ::fork();
   if (nobody == 0) {
+    // A group of its own, killed whole at the end (flock's "sleep" too), with no hold on
+    // the test's output.
+    ::setpgid(0, 0);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
     if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
     ::execlp("flock", "flock", "-x", lock_.c_str(), "sleep", "60", static_cast<char*>(nullptr));
     ::_exit(127);
@@ -157,7 +163,7 @@ TEST_F(UnattendedFixture, OnlyTheZotsWritersHoldItsRunLock) {
   }
   ASSERT_TRUE(flocked) << "nobody's flock did not show in /proc/locks";
   const BatchOutcome r = Run();
-  ::kill(nobody, SIGKILL);
+  ::kill(-nobody, SIGKILL);
   ::waitpid(nobody, nullptr, 0);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(Has(r.out, "total: leídos 105, nuevos 0, actualizados 0, sin cambios 105,")) << r.out;
