@@ -332,6 +332,10 @@ int RunSync(const BatchOptions& o, RunOutcome& outcome) {
   try {
     form.Form_Load();
   } catch (const ProgramEnd&) {
+    if (StopRequested()) {
+      Say("interrumpida (" + StopSignalName() + ") durante el inicio: no se sincronizó nada");
+      return kExitRowsFailed;
+    }
     if (ui.LoginAsked() && !ui.LoginAccepted()) {
       return startupFailed(
           "los parámetros de inicio no nombran el servidor (@Server) y el ingreso no se completó: indique "
@@ -367,7 +371,9 @@ int RunSync(const BatchOptions& o, RunOutcome& outcome) {
     std::string detail;
     if (o.waitLock > 0 && !o.quiet) Say("esperando el bloqueo de ejecución del ZOT (hasta " + std::to_string(o.waitLock) + " s)");
     switch (lock.Acquire(target, o.waitLock, detail)) {
-      case RunLock::Result::kTaken: break;
+      case RunLock::Result::kTaken:
+        if (!detail.empty() && !o.quiet) Say("aviso: " + detail);
+        break;
       case RunLock::Result::kHeld:
         outcome.lockHolder = detail.empty() ? "desconocido" : detail;
         return end(EndReason::kLockHeld, kExitRowsFailed,
@@ -404,6 +410,7 @@ int RunSync(const BatchOptions& o, RunOutcome& outcome) {
   std::string brokeOff;
   try {
     form.SetBatchSize(o.batchSize, o.dryRun);
+    form.SetTakesRunLock(false);  // taken above (or not at all on a dry run)
     form.Command1_Click();
   } catch (const Error& e) {
     brokeOff = "la sincronización se interrumpió: " + ErrorText(e);

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/basic/new_file.h"
+
 namespace vz::cli {
 namespace {
 
@@ -34,7 +36,7 @@ using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
 
 Db OpenNew(const std::string& path) {
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
   Db db(raw);
   if (rc != SQLITE_OK) Fail(raw, "no se pudo crear \"" + path + "\"");
   return db;
@@ -235,11 +237,16 @@ void SetConfig(sqlite3* db, const char* clave, const std::string& valor) {
   InsertRow(db, st.get(), {Text(clave), Text(valor)});
 }
 
-// Builds the file under a temporary name and renames it when complete.
+// Builds the file under a temporary name of its own (made new, never through a link) and
+// renames it when complete.
 template <typename Fill>
 void CreateFile(const std::string& path, const char* schema, Fill fill) {
-  const std::string partial = path + ".partial";
-  std::filesystem::remove(partial);
+  NewFile made;
+  if (!made.Create(path + ".partial")) {
+    throw std::runtime_error("no se pudo " + made.Step() + " \"" + path + ".partial\": " + made.Error());
+  }
+  const std::string partial = made.Name();
+  made.Close();
   try {
     Db db = OpenNew(partial);
     Exec(db.get(), "PRAGMA journal_mode=WAL");

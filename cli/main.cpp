@@ -2,9 +2,12 @@
 #include <iostream>
 
 #include "batch.h"
+#include "platform/basic/os.h"
 #include "startup/inicia_sistema.h"
 
 int main(int argc, char** argv) {
+  // Both passwords pass through this process: never in a core file.
+  vz::os::ForbidCoreDumps();
   vz::cli::BatchOptions options;
   if (const std::optional<int> code = vz::cli::ParseBatchOptions(argc, argv, options)) return *code;
   try {

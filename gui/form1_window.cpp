@@ -142,7 +142,6 @@ void Form1Window::closeEvent(QCloseEvent* event) {
 
 void Form1Window::Command1Clicked() {
   if (presenter_.Running()) return;
-  progress_.Begin();
   presenter_.SetObserver(&progress_);
   const std::optional<int> end = RunAtTopLevel([this] { presenter_.Command1_Click(); });
   presenter_.SetObserver(nullptr);

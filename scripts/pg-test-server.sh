@@ -14,8 +14,16 @@
 #
 # Nobody but its owner gets in: the folder is 0700, the local socket lives in it with
 # permissions 0700, and every connection (socket or loopback TCP) needs a password
-# (scram-sha-256); the passwords are in files of that folder. Runs the server as the
-# "postgres" user when started as root (the server refuses to run as root).
+# (scram-sha-256). Runs the server as the "postgres" user when started as root (the server
+# refuses to run as root).
+#
+# Layout of the folder: the script's own files (the test user's password, the port,
+# initdb's log) stay in the folder itself, which only the caller may write; the server's
+# files (cluster, socket, server log, the superuser's password file) are in its subfolder
+# pg/, the only place the server's user writes. Started as root, the folder is 0710 with
+# group postgres (the server reaches pg/ through it and reads nothing else), pg/ belongs
+# to postgres, and whatever a postgres process does in pg/ (a link planted there) never
+# makes root write a file: root writes only into the folder of its own.
 set -euo pipefail
 
 DB=vz_test
@@ -93,7 +101,7 @@ start() {
   bin="$(pg_bin)"
   if [ -n "${VZ_PG_ROOT:-}" ]; then
     root="$VZ_PG_ROOT"
-    if [ -f "$root/data/postmaster.pid" ] && as_owner "$bin/pg_ctl" -D "$root/data" status >/dev/null 2>&1; then
+    if [ -f "$root/pg/data/postmaster.pid" ] && as_owner "$bin/pg_ctl" -D "$root/pg/data" status >/dev/null 2>&1; then
       print_env "$root"
       return
     fi
@@ -103,11 +111,11 @@ start() {
       exit 1
     fi
     if [ -e "$root" ]; then
-      if [ ! -d "$root" ] || { [ ! -O "$root" ] && [ "$(stat -c %U "$root")" != postgres ]; }; then
+      if [ ! -d "$root" ] || [ ! -O "$root" ]; then
         echo "pg-test-server: $root is not a folder of ours" >&2
         exit 1
       fi
-      rm -rf "${root:?}/data" "$root/password" "$root/superuser-password" "$root/pgpass" "$root/port"
+      rm -rf "${root:?}/pg" "$root/password" "$root/port" "$root/initdb.log"
       chmod 0700 "$root"
     else
       mkdir -m 0700 "$root"
@@ -115,30 +123,37 @@ start() {
   else
     root="$(mktemp -d "${TMPDIR:-/tmp}/vz-pg.XXXXXXXX")"
   fi
+  local pg="$root/pg"
+  mkdir -m 0700 "$pg"
 
-  # Passwords with characters that need brace quoting in an ODBC connection string.
+  # Passwords with characters that need brace quoting in an ODBC connection string. The
+  # server's files are made before the server's user gets its folder.
   (umask 077
    echo "vz;P{w}d=$(od -An -N8 -tx8 /dev/urandom | tr -d ' ')" >"$root/password"
    local su
    su="$(od -An -N16 -tx8 /dev/urandom | tr -d ' \n')"
-   echo "$su" >"$root/superuser-password"
-   echo "*:*:*:postgres:$su" >"$root/pgpass")
-  if [ "$(id -u)" -eq 0 ]; then chown -R postgres: "$root"; fi
-  as_owner "$bin/initdb" -D "$root/data" -U postgres -E UTF8 --locale=C.UTF-8 \
-    --pwfile="$root/superuser-password" --auth-local=scram-sha-256 --auth-host=scram-sha-256 \
+   echo "$su" >"$pg/superuser-password"
+   echo "*:*:*:postgres:$su" >"$pg/pgpass")
+  if [ "$(id -u)" -eq 0 ]; then
+    chown -R postgres: "$pg"
+    chgrp postgres "$root"
+    chmod 0710 "$root"
+  fi
+  as_owner "$bin/initdb" -D "$pg/data" -U postgres -E UTF8 --locale=C.UTF-8 \
+    --pwfile="$pg/superuser-password" --auth-local=scram-sha-256 --auth-host=scram-sha-256 \
     >"$root/initdb.log" 2>&1 || { cat "$root/initdb.log" >&2; exit 1; }
 
   port="${VZ_PG_PORT:-}"
   for tries in 1 2 3 4 5; do
     [ -n "$port" ] || port="$(free_port)"
-    if as_owner "$bin/pg_ctl" -D "$root/data" -l "$root/server.log" -w -t 60 \
-      -o "-c listen_addresses=127.0.0.1 -p $port -k $root -c unix_socket_permissions=0700 -c fsync=off -c full_page_writes=off" \
+    if as_owner "$bin/pg_ctl" -D "$pg/data" -l "$pg/server.log" -w -t 60 \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $pg -c unix_socket_permissions=0700 -c fsync=off -c full_page_writes=off" \
       start >/dev/null; then
       break
     fi
     # Taken by someone else meanwhile: another free port, unless the port was given.
     if [ -n "${VZ_PG_PORT:-}" ] || [ "$tries" = 5 ]; then
-      cat "$root/server.log" >&2
+      as_owner cat "$pg/server.log" >&2
       exit 1
     fi
     port=""
@@ -148,8 +163,8 @@ start() {
   local pw
   pw="$(cat "$root/password")"
   pw="${pw//\'/\'\'}"
-  as_owner env PGPASSFILE="$root/pgpass" "$bin/psql" -q -w -v ON_ERROR_STOP=1 \
-    -h "$root" -p "$port" -U postgres -d postgres <<SQL >/dev/null
+  as_owner env PGPASSFILE="$pg/pgpass" "$bin/psql" -q -w -v ON_ERROR_STOP=1 \
+    -h "$pg" -p "$port" -U postgres -d postgres <<SQL >/dev/null
 CREATE ROLE $USER_NAME LOGIN CREATEDB PASSWORD '$pw';
 CREATE DATABASE $DB OWNER $USER_NAME ENCODING 'UTF8';
 SQL
@@ -160,8 +175,8 @@ stop() {
   local bin root
   bin="$(pg_bin)"
   root="$(existing_root)"
-  if [ -d "$root/data" ]; then
-    as_owner "$bin/pg_ctl" -D "$root/data" -m fast -w stop >/dev/null 2>&1 || true
+  if [ -d "$root/pg/data" ]; then
+    as_owner "$bin/pg_ctl" -D "$root/pg/data" -m fast -w stop >/dev/null 2>&1 || true
   fi
   rm -rf "$root"
 }

@@ -118,6 +118,12 @@ void Form1::Command1_Click() {
   } reset{running_};
   stopReason_.clear();
   stopRequested_.clear();
+  if (takesRunLock_ && !TakeRunLock()) return;
+  struct Release {
+    RunLock& lock;
+    ~Release() { lock.Release(); }
+  } release{runLock_};
+  if (observer_) observer_->OnRunStart();
   StartTransferRun();
   SetCommand1Enabled(false);
   if (!RunView("select * from vt_clientes", "clientes", true)) {
@@ -134,6 +140,17 @@ void Form1::Command1_Click() {
   SayRowsLeftWithoutAsking();
   SetCommand1Enabled(true);
   MsgBox("finalizado", 0, "");
+}
+
+bool Form1::TakeRunLock() {
+  if (!ZotConectado()) return true;  // every row then fails on the target and says so
+  std::string detail;
+  if (runLock_.Acquire(DBZot().gCnn, 0, detail) != RunLock::Result::kHeld) return true;
+  MsgBox("Otra ejecución está sincronizando la misma base del ZOT" +
+             (detail.empty() ? std::string() : " (" + detail + ")") +
+             ". No se sincroniza nada: espere a que termine y vuelva a intentarlo.",
+         style::kOkOnly + style::kExclamation, "");
+  return false;
 }
 
 void Form1::SayRowsLeftWithoutAsking() {

@@ -19,11 +19,20 @@
 // its write is done or not started, never half. The observer is then told every row left in both views as NotTried, with
 // the reason in its message, so a report lists every source row; "finalizado" is not
 // shown. StopReason() tells why the last run stopped ("" when it went through).
+//
+// One run at a time per target: Command1_Click takes the target's run lock first
+// (app/run_lock.h, the lock the unattended command takes), so that a window run and a
+// nightly run never overlap on one ZOT database. When another run holds it, the operator
+// is told who (a message box) and nothing is read or written; the lock is released when
+// the run ends. A target without a lock (an engine that offers none, a target not open)
+// runs as before. The batch command takes the lock itself (it may wait for it) and turns
+// this off.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#include "app/run_lock.h"
 #include "app/velk_trans.h"
 #include "platform/ado/recordset.h"
 
@@ -40,6 +49,8 @@ class Form1View {
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
+  // The run starts (its lock is held): before the first table.
+  virtual void OnRunStart() {}
   virtual void OnTableStart(const std::string& tabla) { (void)tabla; }
   virtual void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) {
     (void)tabla, (void)codigo, (void)r;
@@ -59,6 +70,8 @@ class Form1 {
   // app/lotes.h. `simular`: the batches write nothing (the caller also makes the target's
   // connection compare-only, for the rows that go the row path).
   void SetBatchSize(std::size_t rows, bool simular);
+  // Whether Command1_Click takes the run lock (true unless turned off).
+  void SetTakesRunLock(bool takes) { takesRunLock_ = takes; }
 
   void Form_Load();
   void Command1_Click();
@@ -85,6 +98,8 @@ class Form1 {
   void ReportViewNotTried(const char* sql, const char* tabla);
   // At the end of a run: how many rows the transfers left without asking, when any.
   void SayRowsLeftWithoutAsking();
+  // Takes the run lock; false, the operator told who holds it, when another run does.
+  bool TakeRunLock();
 
   Form1View* view_ = nullptr;
   RunObserver* observer_ = nullptr;
@@ -96,6 +111,8 @@ class Form1 {
   bool closeRequested_ = false;
   std::string stopRequested_;
   std::string stopReason_;
+  bool takesRunLock_ = true;
+  RunLock runLock_;
 };
 
 }  // namespace vz

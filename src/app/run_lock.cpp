@@ -1,6 +1,7 @@
 #include "app/run_lock.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -46,19 +47,30 @@ std::string HolderText(const std::string& host, const std::string& pid, const st
   return out;
 }
 
+std::vector<std::string> Words(const std::string& identity) {
+  std::vector<std::string> p;
+  std::size_t at = 0;
+  while (at < identity.size()) {
+    const std::size_t sp = identity.find(' ', at);
+    p.push_back(identity.substr(at, sp == std::string::npos ? std::string::npos : sp - at));
+    if (sp == std::string::npos) break;
+    at = sp + 1;
+  }
+  return p;
+}
+
+// This computer's name as an identity holds it (blanks become "_").
+std::string HostWord() {
+  std::string host = SharedVelkEquipo().NombreEquipo();
+  for (char& c : host) {
+    if (c == ' ') c = '_';
+  }
+  return host;
+}
+
 // The note of a file lock, or a PostgreSQL session name: "velk2zot <host> <pid> <start>".
 std::string HolderFromIdentity(const std::string& identity) {
-  const std::vector<std::string> parts = [&] {
-    std::vector<std::string> p;
-    std::size_t at = 0;
-    while (at < identity.size()) {
-      const std::size_t sp = identity.find(' ', at);
-      p.push_back(identity.substr(at, sp == std::string::npos ? std::string::npos : sp - at));
-      if (sp == std::string::npos) break;
-      at = sp + 1;
-    }
-    return p;
-  }();
+  const std::vector<std::string> parts = Words(identity);
   if (parts.size() >= 4 && parts[0] == "velk2zot") {
     std::string since = parts[3];
     for (std::size_t i = 4; i < parts.size(); ++i) since += " " + parts[i];
@@ -67,16 +79,31 @@ std::string HolderFromIdentity(const std::string& identity) {
   return identity;
 }
 
+// The holder a lock file's note names, when that process may still hold the lock: a
+// note of this computer whose process has ended is an earlier run's (killed before it
+// could clear it), and names nobody.
+std::string CurrentHolder(const std::string& note) {
+  const std::vector<std::string> parts = Words(note);
+  if (parts.size() >= 4 && parts[0] == "velk2zot" && parts[1] == HostWord()) {
+    char* end = nullptr;
+    const long pid = std::strtol(parts[2].c_str(), &end, 10);
+    if (end != nullptr && *end == '\0' && !os::ProcessAlive(pid)) return "";
+  }
+  return HolderFromIdentity(note);
+}
+
+std::string RealPath(const std::string& path) {
+  if (!FileExists(path)) return "";
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(path, ec);
+  return ec ? std::string() : real.string();
+}
+
 }  // namespace
 
 std::string RunLock::Identity() {
-  static const std::string identity = [] {
-    std::string host = SharedVelkEquipo().NombreEquipo();
-    for (char& c : host) {
-      if (c == ' ') c = '_';
-    }
-    return host + " " + std::to_string(os::ProcessId()) + " " + ado::IsoDateText(Now());
-  }();
+  static const std::string identity =
+      HostWord() + " " + std::to_string(os::ProcessId()) + " " + ado::IsoDateText(Now());
   return identity;
 }
 
@@ -125,19 +152,35 @@ RunLock::Result RunLock::TryOnce(ado::Connection& target, std::string& detail) {
   try {
     switch (target.SqlDialect()) {
       case ado::Dialect::SQLite: {
-        const std::string file = target.CatalogName();
-        if (!FileExists(file)) {
+        // The file itself, however the path to it is spelled (a link to it, "..").
+        const std::string file = RealPath(target.CatalogName());
+        if (file.empty()) {
           detail = "no se sabe en qué archivo está la base SQLite";
           return Result::kUnavailable;
         }
         std::string note;
-        FileLock::Result r = file_.TryLock(file + ".velk2zot-lock", FileLock::File::kOwn, me, note);
-        if (r == FileLock::Result::kFailed) r = file_.TryLock(file, FileLock::File::kForeign, "", note);
-        switch (r) {
-          case FileLock::Result::kTaken: kind_ = Kind::kFile; return Result::kTaken;
-          case FileLock::Result::kHeld: detail = HolderFromIdentity(note); return Result::kHeld;
+        const FileLock::Result own = file_.TryLock(file + kLockSuffix, FileLock::File::kOwn, me, note, file);
+        if (own == FileLock::Result::kTaken) {
+          kind_ = Kind::kFile;
+          return Result::kTaken;
+        }
+        if (own == FileLock::Result::kHeld) {
+          detail = CurrentHolder(note);
+          return Result::kHeld;
+        }
+        // No usable lock file (a folder this process may not write, or a file there that
+        // is not for the database's writers alone): the database file itself, opened for
+        // writing.
+        const std::string why = note;
+        switch (file_.TryLock(file, FileLock::File::kForeign, "", note)) {
+          case FileLock::Result::kTaken:
+            kind_ = Kind::kFile;
+            detail = "el bloqueo se toma sobre la base misma, sin nota de quién lo tiene: " + why;
+            return Result::kTaken;
+          case FileLock::Result::kHeld: return Result::kHeld;
           case FileLock::Result::kFailed:
-            detail = "no se pudo abrir el archivo de bloqueo junto a \"" + file + "\": " + note;
+            detail = "no se pudo usar el archivo de bloqueo junto a \"" + file + "\" (" + why + ") ni la base misma (" +
+                     note + ")";
             return Result::kUnavailable;
         }
         return Result::kUnavailable;

@@ -4,10 +4,14 @@
 // the same target sees, and that ends with the process or its database session: a run
 // that crashed or was killed never blocks the next one.
 // - SQLite file: an exclusive file lock (platform/basic/file_lock.h) on
-//   "<file>.velk2zot-lock" beside the database, holding the holder's host, process id and
-//   start time. Where that file cannot be created (a folder this process may not write),
-//   the lock is taken on the database file itself and the holder cannot be told. The
-//   database's own locks are not touched.
+//   "<file>.velk2zot-lock" beside the database file itself (its real path: a link to the
+//   database takes the same lock), holding the holder's host, process id and start time.
+//   The lock file is for the database's writers alone: only a user who may write the
+//   database may open it for writing, which the lock needs. A holder's note whose process
+//   has ended on this computer names nobody. Where no lock file can be used (a folder this
+//   process may not write, or a file there that is not for the writers alone), the lock
+//   is taken on the database file itself, opened for writing, and the holder cannot be
+//   told; Acquire() says so in `detail`. The database's own locks are not touched.
 // - PostgreSQL: the session advisory lock kPostgresKey (pg_try_advisory_lock). The
 //   session names itself "velk2zot <host> <pid> <start>" (application_name, for this
 //   session only), which a second run reads from pg_stat_activity.
@@ -48,8 +52,12 @@ class RunLock {
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 
+  // The lock file's name is the database file's real path and this.
+  static constexpr const char* kLockSuffix = ".velk2zot-lock";
+
   // `waitSeconds` 0 tries once. REQUIRES: `target` open; it must stay open while the lock
-  // is held (a server lock belongs to its session).
+  // is held (a server lock belongs to its session). On kTaken `detail` is "" or a notice
+  // for the operator (the lock was taken another way).
   Result Acquire(ado::Connection& target, int waitSeconds, std::string& detail);
   // Gives the lock back (also done by the destructor and by the end of the session).
   void Release();

@@ -5,7 +5,7 @@
 // ultima-ejecucion.csv for the operator to open.
 //
 // RunProgress observes the run (Form1::SetObserver) and keeps the model a view renders;
-// the view is told after every change. Begin() before the run counts each table's rows
+// the view is told after every change. Begin(), when the run starts (OnRunStart), counts each table's rows
 // (CountRunRows: the view the run reads) and starts the report; the last table's end
 // closes the report and makes the summary, so both are there before "finalizado" shows.
 // End() after the run does the same for a run that stopped before its last table, with
@@ -57,6 +57,9 @@ class RunProgress : public RunObserver {
   // Before a run over `tablas`, in order: counts them, forgets the last run's figures and
   // starts the report.
   void Begin(const std::vector<std::string>& tablas = {"clientes", "proveedores"});
+  // Begin() with both tables: the run is under way (Form1 holds its lock), so a run that
+  // is refused leaves the last run's figures and report as they were.
+  void OnRunStart() override { Begin(); }
   void OnTableStart(const std::string& tabla) override;
   void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) override;
   void OnTableEnd(const std::string& tabla) override;

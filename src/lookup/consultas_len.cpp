@@ -7,6 +7,7 @@
 
 #include "platform/basic/error.h"
 #include "platform/basic/file_replace.h"
+#include "platform/basic/new_file.h"
 #include "platform/basic/process.h"
 #include "platform/basic/text.h"
 #include "platform/basic/variant.h"
@@ -133,11 +134,13 @@ std::vector<std::vector<double>> LeeAnchos(const std::string& path, const std::s
 
 void GrabaAnchos(const std::string& path, const std::string& auxPath, const std::string& tabla,
                  const std::vector<double>& anchos) {
+  // The widths of other tables stay; read from the file itself, never through a link.
+  std::string bytes;
+  std::string why;
+  if (!ReadOwnFile(path, bytes, why)) RaiseFile(path, "leer");
   std::string content;
-  if (FileExists(path)) {
-    const std::optional<std::string> bytes = ReadAll(path);
-    if (!bytes) RaiseFile(path, "leer");
-    for (const std::string& line : Lineas(*bytes)) {
+  {
+    for (const std::string& line : Lineas(bytes)) {
       if (text::Trim(line).empty()) continue;
       const std::optional<Linea> linea = Valores(text::FromCp1252(line));
       if (linea && text::EqualsNoCase(linea->name, tabla)) continue;

@@ -4,6 +4,7 @@
 
 #include "lookup/lib_cls_cons3.h"
 #include "platform/basic/file_replace.h"
+#include "platform/basic/new_file.h"
 #include "platform/basic/error.h"
 #include "platform/basic/text.h"
 
@@ -64,14 +65,11 @@ void CargaDefinicionesConsulta() {
   const std::string path = SharedLookupRequest().gRutaMascaraConsultas;
   // Start from the whole records already there (none in the usual case: the start-up
   // calls this only when the file is missing).
+  // The file itself, never one a link at its name points to.
   std::string content;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      content.resize(content.size() / kLargoRegistroMascara * kLargoRegistroMascara);
-    }
-  }
+  std::string why;
+  if (!ReadOwnFile(path, content, why)) RaiseFile(path, why);
+  content.resize(content.size() / kLargoRegistroMascara * kLargoRegistroMascara);
   for (const RegistroMascara& r : DefinicionesIncorporadas()) content += CodificaRegistro(r);
 
   // Written whole beside it under a unique temporary name, then renamed into place.

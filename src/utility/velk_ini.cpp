@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/basic/file_replace.h"
+#include "platform/basic/new_file.h"
 #include "platform/basic/os.h"
 #include "platform/basic/process.h"
 #include "platform/basic/text.h"
@@ -47,11 +49,7 @@ std::string TrimSpace(const std::string& s) {
 }
 
 // The file's lines as UTF-8 without their line ends; nullopt when it cannot be read.
-std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
+std::vector<std::string> SplitLines(std::string content) {
   if (content.rfind("\xEF\xBB\xBF", 0) == 0) content.erase(0, 3);
   if (!IsValidUtf8(content)) content = text::FromCp1252(content);
   std::vector<std::string> lines;
@@ -62,6 +60,14 @@ std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
     lines.push_back(line);
   }
   return lines;
+}
+
+std::optional<std::vector<std::string>> ReadLines(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return std::nullopt;
+  return SplitLines(std::move(content));
 }
 
 enum class LineKind { kOther, kSection, kEntry };
@@ -133,7 +139,11 @@ bool VelkIni::EscribirIni(const std::string& file, const std::string& section,
   }
   try {
     const std::string path = IniPath(file);
-    std::vector<std::string> lines = ReadLines(path).value_or(std::vector<std::string>{});
+    // The file is rewritten whole: read from itself, never through a link at its name.
+    std::string content;
+    std::string why;
+    if (!ReadOwnFile(path, content, why)) return false;
+    std::vector<std::string> lines = SplitLines(std::move(content));
     const std::string entry = wantedKey + "=" + TrimSpace(value);
 
     bool inSection = false;
@@ -171,11 +181,9 @@ bool VelkIni::EscribirIni(const std::string& file, const std::string& section,
       }
     }
 
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    for (const std::string& line : lines) out << line << "\r\n";
-    out.close();
-    return !out.fail();
+    std::string out;
+    for (const std::string& line : lines) out += line + "\r\n";
+    return !ReplaceFile(path, out, path);
   } catch (...) {
     return false;
   }

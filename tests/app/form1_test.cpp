@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "app/form1.h"
+#include "app/run_progress.h"
 #include "data/shared_source.h"
+#include "platform/basic/os.h"
+#include "platform/basic/process.h"
 #include "platform/basic/stop_request.h"
 #include "startup/inicia_sistema.h"
 #include "support/velk_fixture.h"
@@ -242,6 +247,47 @@ TEST(Form1, AValueOverTheLimitFailsItsRowAndTheRunGoesOn) {
       << seen.messages[0];
   EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "2");
   EXPECT_EQ(Texts(f.Ui()).back(), "finalizado");
+}
+
+// The window takes the unattended command's run lock: while another run holds it, the
+// operator is told who and nothing is read or written (the last run's report included);
+// once it is free the run goes through, and gives the lock back at its end.
+TEST(Form1, ARunWhileAnotherHoldsTheZotsLockIsRefusedAndWritesNothing) {
+  VelkFixture f;
+  f.AddCliente("000001", "ACME SA");
+  f.AddProveedor("000010", "Prov Uno");
+  SetCommandLineText(f.Parametros());
+  RunProgress progress([](const std::string&) { return std::optional<long>(1); });
+  Form1 form;
+  form.Form_Load();
+  form.SetObserver(&progress);
+  ado::Connection other;
+  other.Open(test::SqliteConnString(f.Zot()));
+  auto held = std::make_unique<RunLock>();
+  std::string detail;
+  ASSERT_EQ(held->Acquire(other, 0, detail), RunLock::Result::kTaken) << detail;
+  f.Ui().ClearCalls();
+  form.Command1_Click();
+  ASSERT_EQ(Texts(f.Ui()).size(), 1u);
+  const ScriptedUi::Call box = f.Ui().CallsOf(ScriptedUi::CallKind::kMsgBox)[0];
+  EXPECT_EQ(box.text.rfind("Otra ejecución está sincronizando la misma base del ZOT (equipo ", 0), 0u) << box.text;
+  EXPECT_NE(box.text.find(", proceso " + std::to_string(os::ProcessId()) + ", desde "), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find(". No se sincroniza nada: espere a que termine y vuelva a intentarlo."), std::string::npos);
+  EXPECT_EQ(box.style, style::kOkOnly + style::kExclamation);
+  EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "0");
+  EXPECT_EQ(form.Label1(), "Label1");
+  EXPECT_TRUE(form.Command1Enabled());
+  EXPECT_FALSE(FileExists(RunProgress::ReportPath()));
+  EXPECT_FALSE(FileExists(RunProgress::ReportPath() + ".partial"));
+
+  held.reset();
+  f.Ui().ClearCalls();
+  form.Command1_Click();
+  EXPECT_EQ(Texts(f.Ui()), std::vector<std::string>({"finalizado"}));
+  EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "1");
+  EXPECT_TRUE(FileExists(RunProgress::ReportPath()));
+  RunLock after;
+  EXPECT_EQ(after.Acquire(other, 0, detail), RunLock::Result::kTaken) << "the window gives the lock back";
 }
 
 }  // namespace

@@ -41,6 +41,37 @@ TEST(RunBudget, ShortensTheWaitsAfterOneTimeOutAndStopsAfterThreeInARow) {
                         "agotada)"}));
 }
 
+// Only rows one after the other spend the budget: a good row between two time-outs
+// starts the count again.
+TEST(RunBudget, OnlyTimeOutsInARowSpendIt) {
+  const struct {
+    const char* rows;  // t: the row timed out; o: it went through
+    int spentAt;       // the row after which the run is told to stop (0: never)
+  } cases[] = {
+      {"tototo", 0}, {"tottot", 0}, {"ttottt", 6}, {"ottt", 4}, {"ttt", 3}, {"tttt", 3},
+  };
+  for (const auto& c : cases) {
+    ado::Connection zot;
+    auto engine = test::RecordingEngine::Attach(zot, "zot");
+    const std::string rows = c.rows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i] == 't') engine->FailCall(static_cast<int>(i) + 1, err::kTimeout, "Query timeout expired");
+    }
+    int stops = 0, spentAt = 0;
+    RunBudget budget({{&zot, "la base del ZOT"}}, 5, 3, [&stops](const std::string&) { ++stops; });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      try {
+        zot.Execute("UPDATE x");
+      } catch (const Error&) {
+      }
+      budget.OnRow("clientes", std::to_string(i + 1), TransferResult{});
+      if (budget.Spent() && spentAt == 0) spentAt = static_cast<int>(i) + 1;
+    }
+    EXPECT_EQ(spentAt, c.spentAt) << c.rows;
+    EXPECT_EQ(stops, c.spentAt == 0 ? 0 : 1) << c.rows;
+  }
+}
+
 TEST(RunBudget, AShorterWaitThanTheShortOneStays) {
   ado::Connection zot;
   auto engine = test::RecordingEngine::Attach(zot, "zot");

@@ -61,6 +61,15 @@ TEST(ProgramFolder, NoPerUserFolderKeepsTheExecutablesAndSaysWhy) {
   }
 }
 
+TEST(ProgramFolder, InstalledSystemFoldersOnLinux) {
+  for (const char* system : {"/usr/bin", "/usr/local/bin", "/bin", "/sbin", "/usr/lib/velk2zot", "/snap/bin"}) {
+    EXPECT_TRUE(InstalledSystemFolder(system)) << system;
+  }
+  for (const char* other : {"/srv/velk2zot", "/home/ana/bin", "/usr2", "/binario", "/opt/velk2zot", ""}) {
+    EXPECT_FALSE(InstalledSystemFolder(other)) << other;
+  }
+}
+
 TEST(ProgramFolder, UserStateFolderFollowsTheBaseDirectoryRules) {
   EnvScope home("HOME", "/home/ana/");
   {

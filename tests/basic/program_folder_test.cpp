@@ -41,6 +41,21 @@ TEST(ProgramFolder, ChoiceInOrder) {
   }
 }
 
+// An installed program never writes beside its executable, even where it may (root in
+// /usr/bin): the per-user folder is the program folder.
+TEST(ProgramFolder, AnInstalledSystemFolderIsNeverTheProgramFolder) {
+  test::TempDir dir;
+  const std::string user = dir.File("state/velk2zot");
+  ProgramFolderFacts facts{std::nullopt, "", ExecutableFolder(), true, user};
+  facts.executableInstalled = true;
+  const ProgramFolderChoice choice = ResolveProgramFolder(facts);
+  EXPECT_EQ(choice.folder, user);
+  EXPECT_EQ(choice.source, ProgramFolderSource::kUser);
+  EXPECT_EQ(DescribeProgramFolder(choice), user + " (carpeta del usuario; la del ejecutable es una carpeta del sistema)");
+  EXPECT_FALSE(InstalledSystemFolder(dir.Path()));
+  EXPECT_FALSE(InstalledSystemFolder(ExecutableFolder()));  // the build folder
+}
+
 TEST(ProgramFolder, WritableFolders) {
   test::TempDir dir;
   test::WriteFile(dir.File("archivo"), "x");

@@ -44,6 +44,19 @@ TEST(ProgramFolderWindows, ReadOnlyExecutableFolderGoesToThePerUserFolderMadeWit
   EXPECT_TRUE(FolderWritable(user));
 }
 
+TEST(ProgramFolderWindows, InstalledSystemFoldersOnWindows) {
+  EnvScope files("ProgramFiles", "C:\\Program Files");
+  EnvScope x86("ProgramFiles(x86)", "C:\\Program Files (x86)\\");
+  EnvScope windows("SystemRoot", "C:\\Windows");
+  for (const char* system : {"C:\\Program Files\\velk2zot", "c:\\program files", "C:\\Program Files (x86)\\v2z\\bin",
+                             "C:\\Windows\\System32"}) {
+    EXPECT_TRUE(InstalledSystemFolder(system)) << system;
+  }
+  for (const char* other : {"C:\\velk2zot", "C:\\Program Files2\\x", "D:\\Program Files\\velk2zot", "C:\\WindowsApps"}) {
+    EXPECT_FALSE(InstalledSystemFolder(other)) << other;
+  }
+}
+
 TEST(ProgramFolderWindows, AFileInTheWayKeepsTheExecutablesFolderAndSaysWhy) {
   test::TempDir dir;
   test::WriteFile(dir.File("archivo"), "x");

@@ -45,5 +45,25 @@ TEST(StopRequestWindows, CtrlCAsksAndIsNamed) {
   ClearStopRequest();
 }
 
+// A log-off stops only a run of the interactive session; a scheduled run on a window
+// station of its own goes on when somebody logs off.
+TEST(StopRequestWindows, ALogOffStopsOnlyARunOfTheInteractiveSession) {
+  const struct {
+    DWORD event;
+    bool interactive;
+    bool stops;
+  } cases[] = {
+      {CTRL_LOGOFF_EVENT, true, true},    {CTRL_LOGOFF_EVENT, false, false}, {CTRL_C_EVENT, false, true},
+      {CTRL_BREAK_EVENT, false, true},    {CTRL_CLOSE_EVENT, false, true},   {CTRL_SHUTDOWN_EVENT, false, true},
+      {CTRL_SHUTDOWN_EVENT, true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ControlEventStops(c.event, c.interactive), c.stops) << c.event << " " << c.interactive;
+  }
+  // The tests run on Wine's visible window station, as a console program of a logged-on
+  // user does.
+  EXPECT_TRUE(InInteractiveSession());
+}
+
 }  // namespace
 }  // namespace vz

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/pg-test-server.sh as the test command and engineers use it: every start gets a
 # folder and a port of its own (or the ones given), nobody but the owner gets in (another
-# local account is refused through the loopback port and through the socket), and `stop`
+# local account is refused through the loopback port and through the socket), the files
+# the script writes as root lie where the server's user cannot plant a link, and `stop`
 # ends only the server of the environment it is given.
 #   pg_test_server_test.sh PATH/TO/pg-test-server.sh
 set -euo pipefail
@@ -66,15 +67,23 @@ for env_file in "$work/a.env" "$work/b.env"; do
   port=$(val "$env_file" VZ_PG_PORT)
   user=$(val "$env_file" VZ_PG_USER)
   db=$(val "$env_file" VZ_PG_DATABASE)
-  [ "$(stat -c %a "$root")" = 700 ] || fail "$root is not private (mode $(stat -c %a "$root"))"
-  [ "$(stat -c %a "$root/.s.PGSQL.$port")" = 700 ] || fail "the socket of $root is open to others"
+  # Started as root: the caller's folder, which the server's user may only pass through
+  # (0710, group postgres), and the server's own subfolder pg/.
+  [ "$(stat -c %a:%U:%G "$root")" = 710:root:postgres ] || fail "$root is not private (mode $(stat -c %a:%U:%G "$root"))"
+  [ "$(stat -c %a:%U "$root/pg")" = 700:postgres ] || fail "$root/pg is not the server's alone"
+  [ "$(stat -c %a "$root/pg/.s.PGSQL.$port")" = 700 ] || fail "the socket of $root is open to others"
+  # What root writes stays where the server's user cannot plant a link.
+  ! runuser -u postgres -- touch "$root/planted" 2>/dev/null || fail "the server's user can write the script's folder"
+  for own in password port initdb.log; do
+    [ "$(stat -c %U "$root/$own")" = root ] || fail "$root/$own is not the caller's"
+  done
   got=$(PGPASSWORD=$(val "$env_file" VZ_PG_PASSWORD) psql -X -w -h 127.0.0.1 -p "$port" -U "$user" -d "$db" -Atc 'select 41 + 1') ||
     fail "the owner cannot log in with the printed password"
   [ "$got" = 42 ] || fail "the owner's query gave '$got'"
   for role in postgres "$user"; do
     ! as_nobody psql -X -w -h 127.0.0.1 -p "$port" -U "$role" -d postgres -c 'select 1' ||
       fail "another local account logged in as $role through the loopback port"
-    ! as_nobody psql -X -w -h "$root" -p "$port" -U "$role" -d postgres -c 'select 1' ||
+    ! as_nobody psql -X -w -h "$root/pg" -p "$port" -U "$role" -d postgres -c 'select 1' ||
       fail "another local account logged in as $role through the socket"
   done
   ! as_nobody cat "$root/password" || fail "another local account read the password file"

@@ -1,7 +1,5 @@
 #include "platform/basic/durable_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -9,55 +7,70 @@
 
 namespace vz {
 
-DurableFile::~DurableFile() {
-  if (file_) std::fclose(file_);
-}
-
-bool DurableFile::Fail(const char* what) {
-  error_ = std::string(what) + ": " + std::strerror(errno);
+bool DurableFile::Fail(const NewFile& file) {
+  error_ = "no se pudo " + file.Step() + ": " + file.Error();
   return false;
 }
 
 bool DurableFile::Open(const std::string& path) {
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
+  file_.Close();
   path_ = path;
   error_.clear();
-  file_ = std::fopen(PartialPath().c_str(), "wb");
-  if (!file_) return Fail("no se pudo crear");
+  if (!file_.Create(PartialPath())) return Fail(file_);
+  if (!file_.MoveTo(PartialPath())) {
+    Fail(file_);
+    file_.Discard();
+    return false;
+  }
   return true;
 }
 
 bool DurableFile::Write(std::string_view bytes) {
-  if (!file_) {
+  if (!file_.IsOpen()) {
     error_ = "el archivo no está abierto";
     return false;
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) return Fail("no se pudo escribir");
-  if (std::fflush(file_) != 0) return Fail("no se pudo escribir");
-  return true;
+  return file_.Write(bytes) || Fail(file_);
 }
 
 bool DurableFile::Commit() {
-  if (!file_) {
+  if (!file_.IsOpen()) {
     error_ = "el archivo no está abierto";
     return false;
   }
-  const bool flushed = std::fflush(file_) == 0 && os::SyncFile(file_);
-  const int flushError = errno;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!flushed) {
-    errno = flushError;
-    return Fail("no se pudo escribir");
-  }
-  if (!closed) return Fail("no se pudo cerrar");
-  std::string why;
-  if (!os::RenameReplacing(PartialPath(), path_, &why)) {
-    error_ = "no se pudo reemplazar: " + why;
+  if (!file_.Sync()) {
+    Fail(file_);
+    file_.Close();
     return false;
+  }
+  if (!file_.IsAt(PartialPath())) {
+    // Another file stands at the .partial's name now: ours goes to a new name of its own.
+    std::string bytes;
+    NewFile copy;
+    if (!file_.ReadAll(bytes)) {
+      Fail(file_);
+      file_.Close();
+      return false;
+    }
+    file_.Close();
+    if (!copy.Create(PartialPath()) || !copy.Write(bytes) || !copy.Sync()) {
+      Fail(copy);
+      copy.Discard();
+      return false;
+    }
+    if (!copy.MoveTo(path_)) {
+      Fail(copy);
+      copy.Discard();
+      return false;
+    }
+    copy.Close();
+  } else {
+    if (!file_.MoveTo(path_)) {
+      Fail(file_);
+      file_.Close();
+      return false;
+    }
+    if (!file_.Close()) return Fail(file_);
   }
   // The rename itself reaches the disk with the folder's entry.
   os::SyncFolder(std::filesystem::path(path_).parent_path().string());

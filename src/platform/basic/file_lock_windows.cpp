@@ -2,13 +2,14 @@
 // locks bar reads and writes of the bytes they cover, so the lock stays clear of the note
 // (which the next one reads) and of the byte ranges a database engine locks in its own
 // file. The system drops the lock when the handle closes or the process ends.
+//
+// Files are opened with CreateFileW for reading and writing, every sharing mode (other
+// processes and the database engine go on using the file), FILE_FLAG_OPEN_REPARSE_POINT
+// (a link at the name is opened as itself and refused, never followed); an own lock file
+// is created with CREATE_NEW when missing. Rights follow the folder's access list, so
+// `guarded` asks nothing more here.
 #include <fcntl.h>
 #include <io.h>
-#include <share.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "platform/basic/file_lock.h"
 #include "platform/basic/windows_text.h"
@@ -17,8 +18,11 @@ namespace vz {
 namespace {
 
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;  // byte 2^63 - 2^32: beyond any file
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE Handle(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 bool LockByte(int fd) {
   OVERLAPPED at{};
@@ -32,15 +36,40 @@ void UnlockByte(int fd) {
   UnlockFileEx(Handle(fd), 0, 1, 0, &at);
 }
 
-// Opens with every sharing mode, so that other processes (and the database engine) go on
-// reading and writing the file. -1 with errno set when it cannot.
-int Open(const std::string& path, int flags) {
-  int fd = -1;
-  const errno_t e = _wsopen_s(&fd, os::ToWide(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
-                              _S_IREAD | _S_IWRITE);
-  if (e != 0) {
-    errno = e;
+HANDLE OpenHandle(const std::string& path, DWORD disposition) {
+  return CreateFileW(os::ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// A C runtime descriptor over the file at `path`, opened for writing as described above;
+// -1 with `why` set when it cannot be, or is no plain file.
+int Open(const std::string& path, bool own, std::string& why) {
+  HANDLE file = own ? OpenHandle(path, CREATE_NEW) : INVALID_HANDLE_VALUE;
+  if (file == INVALID_HANDLE_VALUE && (!own || GetLastError() == ERROR_FILE_EXISTS)) {
+    file = OpenHandle(path, OPEN_EXISTING);
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    why = "no se pudo abrir " + Quoted(path) + " para escribir: " + os::SystemMessage(GetLastError());
     return -1;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file, &info)) {
+    why = "no se pudo abrir " + Quoted(path) + ": " + os::SystemMessage(GetLastError());
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    why = Quoted(path) + " es un enlace";
+  } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    why = Quoted(path) + " no es un archivo común";
+  } else if (own && info.nNumberOfLinks != 1) {
+    why = Quoted(path) + " tiene otro nombre además de éste";
+  }
+  if (!why.empty()) {
+    CloseHandle(file);
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(file);
+    why = "no se pudo abrir " + Quoted(path);
   }
   return fd;
 }
@@ -56,38 +85,32 @@ FileLock::~FileLock() { Unlock(); }
 
 void FileLock::Unlock() {
   if (fd_ < 0) return;
+  if (own_) _chsize_s(fd_, 0);
   UnlockByte(fd_);
   Close(fd_, keepOpen_);
   fd_ = -1;
 }
 
-FileLock::Result FileLock::TryLock(const std::string& path, File file, const std::string& myNote, std::string& note) {
+FileLock::Result FileLock::TryLock(const std::string& path, File file, const std::string& myNote, std::string& note,
+                                   const std::string&) {
   Unlock();
   note.clear();
   const bool own = file == File::kOwn;
   keepOpen_ = !own;
-  bool writable = own;
   int fd = -1;
-  if (own) {
-    fd = Open(path, _O_RDWR | _O_CREAT);
-  } else if (foreignFd_ >= 0 && foreignPath_ == path) {
+  if (!own && foreignFd_ >= 0 && foreignPath_ == path) {
     fd = foreignFd_;  // tried again (a run that waits): the same descriptor
   } else {
-    fd = Open(path, _O_RDONLY);
-    if (fd >= 0) {
+    std::string why;
+    fd = Open(path, own, why);
+    if (fd < 0) {
+      note = why;
+      return Result::kFailed;
+    }
+    if (!own) {
       foreignFd_ = fd;
       foreignPath_ = path;
     }
-  }
-  if (fd < 0 && own && errno == EACCES) {
-    // A folder or file this process may not write: the lock works on a file opened for
-    // reading too, without a note.
-    writable = false;
-    fd = Open(path, _O_RDONLY);
-  }
-  if (fd < 0) {
-    note = std::strerror(errno);
-    return Result::kFailed;
   }
   if (!LockByte(fd)) {
     const DWORD e = GetLastError();
@@ -105,7 +128,8 @@ FileLock::Result FileLock::TryLock(const std::string& path, File file, const std
     return Result::kFailed;
   }
   fd_ = fd;
-  if (writable && !myNote.empty()) {
+  own_ = own;
+  if (own && !myNote.empty()) {
     if (_chsize_s(fd, 0) == 0 && _lseeki64(fd, 0, SEEK_SET) == 0) {
       const int n = _write(fd, myNote.data(), static_cast<unsigned>(myNote.size()));
       (void)n;

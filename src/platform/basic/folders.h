@@ -16,6 +16,12 @@ std::string ExecutableFolder();
 // Windows, where rights are access lists, a file is created there and removed).
 bool FolderWritable(const std::string& folder);
 
+// True when `folder` is where installed programs live, a folder the program never writes
+// even when it may (run as root or as an administrator): on Linux /usr, /bin, /sbin,
+// /lib* and the package stores (/snap, /nix/store, /gnu/store) and what is under them; on
+// Windows the Program Files folders and the Windows folder.
+bool InstalledSystemFolder(const std::string& folder);
+
 // The per-user folder for the program's state, following the XDG base-directory rules:
 // $XDG_STATE_HOME/velk2zot when that variable holds an absolute path, else
 // $HOME/.local/state/velk2zot (the home folder of the user database when HOME is unset

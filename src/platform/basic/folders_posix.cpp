@@ -38,6 +38,16 @@ bool FolderWritable(const std::string& folder) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool InstalledSystemFolder(const std::string& folder) {
+  static const char* const kSystem[] = {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
+                                        "/snap", "/nix/store", "/gnu/store"};
+  for (const char* system : kSystem) {
+    const std::string prefix = system;
+    if (folder == prefix || folder.rfind(prefix + "/", 0) == 0) return true;
+  }
+  return false;
+}
+
 std::string UserStateFolder() {
   if (const char* state = std::getenv("XDG_STATE_HOME"); Absolute(state)) {
     return WithoutTrailingSeparators(state) + "/velk2zot";

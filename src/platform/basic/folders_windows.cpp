@@ -38,6 +38,20 @@ bool FolderWritable(const std::string& folder) {
   return true;
 }
 
+bool InstalledSystemFolder(const std::string& folder) {
+  const std::wstring wide = os::ToWide(folder);
+  for (const wchar_t* variable : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432", L"SystemRoot"}) {
+    const std::wstring system = os::ToWide(WithoutTrailingSeparators(os::EnvironmentVariable(variable)));
+    if (system.empty() || wide.size() < system.size()) continue;
+    if (CompareStringOrdinal(wide.c_str(), static_cast<int>(system.size()), system.c_str(),
+                             static_cast<int>(system.size()), TRUE) != CSTR_EQUAL) {
+      continue;
+    }
+    if (wide.size() == system.size() || wide[system.size()] == L'\\' || wide[system.size()] == L'/') return true;
+  }
+  return false;
+}
+
 std::string UserStateFolder() {
   const std::string local = os::EnvironmentVariable(L"LOCALAPPDATA");
   if (local.empty()) return "";

@@ -45,6 +45,15 @@ bool StderrIsTerminal();
 // function that restores it; otherwise returns an empty function.
 std::function<void()> HideTerminalInput();
 
+// Puts the terminal back as HideTerminalInput() found it, when its echo is off now; safe
+// in a signal handler (tcsetattr; SetConsoleMode), for a process that ends from one.
+void RestoreTerminalNow();
+
+// Waits until standard input has something to read (a line, or its end) and returns true;
+// returns false as soon as `stopped()` (asked every tenth of a second) says so. True at
+// once where the system cannot wait on the input.
+bool WaitForInput(const std::function<bool()>& stopped);
+
 // Makes the calling thread's C character conversions UTF-8 (uselocale with "C.UTF-8") and
 // returns the function that restores the thread's previous locale; an empty function where
 // nothing was switched (no such locale; Windows, whose ODBC driver manager takes UTF-16).
@@ -52,6 +61,12 @@ std::function<void()> UseUtf8CharacterLocale();
 
 // Sets the environment variable `name` to `value`; an empty `value` removes it.
 void SetEnv(const std::string& name, const std::string& value);
+
+// Keeps the process's memory (which holds passwords) out of core dumps and away from
+// other processes of the same user: on Linux the process becomes non-dumpable
+// (prctl PR_SET_DUMPABLE 0: no core file, no ptrace, /proc/PID/ files are root's) and its
+// core size limit 0; on Windows nothing (no core files there).
+void ForbidCoreDumps();
 
 // Prepares the console of a command-line program: on Windows its output code page becomes
 // UTF-8 (the program writes UTF-8, Spanish texts included) and the input's too; elsewhere
@@ -65,6 +80,11 @@ bool RenameReplacing(const std::string& from, const std::string& to, std::string
 
 // The running process's id (getpid, GetCurrentProcessId).
 long ProcessId();
+
+// False when no process of id `pid` runs on this computer now (kill(pid, 0) answers
+// ESRCH; OpenProcess finds none, or one that has ended); true otherwise, also when the
+// system does not say.
+bool ProcessAlive(long pid);
 
 // Sends what `file` holds (its C buffer already flushed) to the disk: fsync(2),
 // FlushFileBuffers. False, with errno set on POSIX, when the system refuses.

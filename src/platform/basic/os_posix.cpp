@@ -1,7 +1,11 @@
 // The POSIX side of os.h (Linux).
 #include <fcntl.h>
 #include <locale.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,13 +68,42 @@ std::string LoginName() {
 bool StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+namespace {
+
+// The terminal's settings while its echo is off, for RestoreTerminalNow() (a signal handler).
+termios g_savedTerminal{};
+volatile sig_atomic_t g_terminalHidden = 0;
+
+}  // namespace
+
 std::function<void()> HideTerminalInput() {
   termios saved{};
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return {};
   termios quiet = saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) return {};
-  return [saved] { tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved); };
+  g_savedTerminal = saved;
+  g_terminalHidden = 1;
+  if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) {
+    g_terminalHidden = 0;
+    return {};
+  }
+  return [saved] {
+    g_terminalHidden = 0;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  };
+}
+
+void RestoreTerminalNow() {
+  if (g_terminalHidden) tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);
+}
+
+bool WaitForInput(const std::function<bool()>& stopped) {
+  for (;;) {
+    if (stopped && stopped()) return false;
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    const int n = ::poll(&in, 1, 100);
+    if (n > 0 || (n < 0 && errno != EINTR)) return true;
+  }
 }
 
 std::function<void()> UseUtf8CharacterLocale() {
@@ -88,6 +121,12 @@ void SetEnv(const std::string& name, const std::string& value) {
   }
 }
 
+void ForbidCoreDumps() {
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+}
+
 void PrepareConsole() {}
 
 bool RenameReplacing(const std::string& from, const std::string& to, std::string* why) {
@@ -97,6 +136,11 @@ bool RenameReplacing(const std::string& from, const std::string& to, std::string
 }
 
 long ProcessId() { return static_cast<long>(::getpid()); }
+
+bool ProcessAlive(long pid) {
+  if (pid <= 0) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
 
 bool SyncFile(std::FILE* file) { return ::fsync(::fileno(file)) == 0; }
 

@@ -1,6 +1,7 @@
 // The Windows side of os.h. Windows answers in UTF-16; every text is converted to UTF-8.
 #include <io.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -62,15 +63,49 @@ std::string LoginName() {
 bool StdinIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 bool StderrIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
+namespace {
+
+// The console's input mode while its echo is off, for RestoreTerminalNow().
+std::atomic<DWORD> g_savedMode{0};
+std::atomic<bool> g_terminalHidden{false};
+
+}  // namespace
+
 std::function<void()> HideTerminalInput() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;
   if (!GetConsoleMode(input, &saved)) return {};
-  if (!SetConsoleMode(input, saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT))) return {};
-  return [input, saved] { SetConsoleMode(input, saved); };
+  g_savedMode = saved;
+  g_terminalHidden = true;
+  if (!SetConsoleMode(input, saved & ~static_cast<DWORD>(ENABLE_ECHO_INPUT))) {
+    g_terminalHidden = false;
+    return {};
+  }
+  return [input, saved] {
+    g_terminalHidden = false;
+    SetConsoleMode(input, saved);
+  };
+}
+
+void RestoreTerminalNow() {
+  if (g_terminalHidden) SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), g_savedMode);
+}
+
+bool WaitForInput(const std::function<bool()>& stopped) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (!GetConsoleMode(input, &mode)) return true;  // not a console: the read decides
+  for (;;) {
+    if (stopped && stopped()) return false;
+    // Signalled by any console event (a key, a focus change): the read then waits for
+    // the line, as it would have anyway.
+    if (WaitForSingleObject(input, 100) != WAIT_TIMEOUT) return true;
+  }
 }
 
 std::function<void()> UseUtf8CharacterLocale() { return {}; }
+
+void ForbidCoreDumps() {}
 
 void SetEnv(const std::string& name, const std::string& value) {
   // _wputenv_s keeps the C runtime's copy (std::getenv) and the process's in step; an
@@ -99,6 +134,16 @@ bool RenameReplacing(const std::string& from, const std::string& to, std::string
 }
 
 long ProcessId() { return static_cast<long>(GetCurrentProcessId()); }
+
+bool ProcessAlive(long pid) {
+  if (pid <= 0) return true;
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+  CloseHandle(process);
+  return !ended;
+}
 
 bool SyncFile(std::FILE* file) {
   const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));

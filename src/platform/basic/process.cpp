@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <system_error>
 
+#include "platform/basic/new_file.h"
 #include "platform/basic/os.h"
 #include "platform/basic/text.h"
 
@@ -44,11 +44,7 @@ bool FileExists(const std::string& path) {
 
 bool AppendLine(const std::string& path, const std::string& line) noexcept {
   try {
-    std::ofstream file(path, std::ios::binary | std::ios::app);
-    if (!file) return false;
-    file << text::OneLine(line) << "\r\n";
-    file.close();
-    return !file.fail();
+    return AppendToOwnFile(path, text::OneLine(line) + "\r\n");
   } catch (...) {
     return false;
   }

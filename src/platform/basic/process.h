@@ -29,8 +29,11 @@ const std::string& PathSeparator();
 bool FileExists(const std::string& path);
 
 // Appends `line` as one line (its line breaks become " | ", text::OneLine) and CR LF to
-// the file, creating it when missing: one call is always one line of the file. Returns
-// false, and raises nothing, when the file cannot be opened or written.
+// the file, creating it when missing: one call is always one line of the file, written in
+// one write. The file is never opened through a link and is written only when it is a
+// regular file of the user running the program (AppendToOwnFile, new_file.h). Returns
+// false, and raises nothing, when the file cannot be opened or written or is not such a
+// file.
 bool AppendLine(const std::string& path, const std::string& line) noexcept;
 
 Date Now();

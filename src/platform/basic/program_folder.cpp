@@ -37,7 +37,8 @@ ProgramFolderFacts ProgramFolderFactsNow() {
   facts.environment = Environment();
   if (!facts.option && facts.environment.empty()) {
     facts.executableFolder = ExecutableFolder();
-    facts.executableWritable = FolderWritable(facts.executableFolder);
+    facts.executableInstalled = InstalledSystemFolder(facts.executableFolder);
+    facts.executableWritable = !facts.executableInstalled && FolderWritable(facts.executableFolder);
     if (!facts.executableWritable) facts.userFolder = UserStateFolder();
   }
   return facts;
@@ -57,7 +58,8 @@ ProgramFolderChoice ResolveProgramFolder(const ProgramFolderFacts& facts, bool c
   }
   choice.folder = WithoutTrailingSeparators(facts.executableFolder);
   choice.source = ProgramFolderSource::kExecutable;
-  if (facts.executableWritable) return choice;
+  choice.executableInstalled = facts.executableInstalled;
+  if (facts.executableWritable && !facts.executableInstalled) return choice;
 
   const std::string user = WithoutTrailingSeparators(facts.userFolder);
   const std::string why = user.empty() ? "no se conoce la carpeta personal del usuario"
@@ -65,7 +67,8 @@ ProgramFolderChoice ResolveProgramFolder(const ProgramFolderFacts& facts, bool c
                                        : "";
   if (!why.empty()) {
     choice.problem = "La carpeta del ejecutable (" + Shown(choice.folder) +
-                     ") no se puede escribir y no se pudo crear la carpeta del usuario" +
+                     (facts.executableInstalled ? ") es una carpeta del sistema" : ") no se puede escribir") +
+                     " y no se pudo crear la carpeta del usuario" +
                      (user.empty() ? "" : " (" + user + ")") + ": " + why +
                      ". Se leen los archivos de la carpeta del ejecutable; los que el programa escribe no se guardarán.";
     return choice;
@@ -103,7 +106,8 @@ std::string DescribeProgramFolder(const ProgramFolderChoice& choice) {
     case ProgramFolderSource::kEnvironment:
       return folder + " (VELK2ZOT_APPDIR)";
     case ProgramFolderSource::kUser:
-      return folder + " (carpeta del usuario; la del ejecutable no se puede escribir)";
+      return folder + (choice.executableInstalled ? " (carpeta del usuario; la del ejecutable es una carpeta del sistema)"
+                                                  : " (carpeta del usuario; la del ejecutable no se puede escribir)");
     case ProgramFolderSource::kExecutable:
       break;
   }

@@ -3,7 +3,9 @@
 // chooses it, in this order:
 //   1. the folder named by SetProgramFolder() (the --app-dir option), as given;
 //   2. else the folder named by VELK2ZOT_APPDIR when it is set and not empty;
-//   3. else the executable's folder when this process can write in it;
+//   3. else the executable's folder when this process can write in it and it is not an
+//      installed system folder (InstalledSystemFolder: /usr/bin, C:\Program Files\...),
+//      which the program never writes, not even as root or an administrator;
 //   4. else the per-user state folder (UserStateFolder(): ~/.local/state/velk2zot unless
 //      XDG_STATE_HOME names another place, created with mode 0700 when missing; on
 //      Windows %LOCALAPPDATA%\velk2zot, private to the user by its place in the profile).
@@ -26,6 +28,7 @@ struct ProgramFolderChoice {
   std::string folder;
   ProgramFolderSource source = ProgramFolderSource::kExecutable;
   std::string problem;  // operator text; "" when the folder was chosen without trouble
+  bool executableInstalled = false;  // the executable's folder is an installed system folder
 };
 
 // What the choice depends on. ProgramFolderFactsNow() gathers them from the process.
@@ -33,8 +36,9 @@ struct ProgramFolderFacts {
   std::optional<std::string> option;  // SetProgramFolder()'s folder
   std::string environment;            // VELK2ZOT_APPDIR ("" when unset)
   std::string executableFolder;
-  bool executableWritable = false;
+  bool executableWritable = false;    // false for an installed system folder too
   std::string userFolder;             // "" when no home folder is known
+  bool executableInstalled = false;   // InstalledSystemFolder(executableFolder)
 };
 
 ProgramFolderFacts ProgramFolderFactsNow();

@@ -1,7 +1,7 @@
 // A request to stop the run in hand: from the operating system (SIGINT, SIGTERM and SIGHUP
 // on POSIX: Ctrl+C, `kill`, a shutdown, a closed terminal; on Windows the console's control
-// events: Ctrl+C, Ctrl+Break, the console closed, a log-off or shutdown) or from the program
-// itself. stop_request_posix.cpp and stop_request_windows.cpp implement it.
+// events: Ctrl+C, Ctrl+Break, the console closed, the session's own log-off, a shutdown)
+// or from the program itself. stop_request_posix.cpp and stop_request_windows.cpp implement it.
 //
 // The run checks StopRequested() after every row (or batch): the row in hand is finished
 // (its write done or not started, never half), then the run ends cleanly with its summary
@@ -33,5 +33,16 @@ std::string StopSignalName();
 void RequestStop();
 // Forgets a stop request (tests; a window that runs again).
 void ClearStopRequest();
+
+#ifdef _WIN32
+// Whether the console control event `event` asks this process to stop. CTRL_LOGOFF_EVENT
+// reaches every console process whoever logs off, so it stops only a process of the
+// interactive window station (the session that ends); a run scheduled to run whether
+// anybody is logged on or not (a window station of its own) goes on when somebody else
+// logs off. Every other event stops the run.
+bool ControlEventStops(unsigned long event, bool interactiveSession);
+// True when this process runs on an interactive window station (one a user sees).
+bool InInteractiveSession();
+#endif
 
 }  // namespace vz

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/basic/os.h"
+
 namespace vz {
 namespace {
 
@@ -24,6 +26,7 @@ std::size_t g_lastWordsSize = 0;
 extern "C" void OnStopSignal(int signal) {
   int none = 0;
   if (g_request.compare_exchange_strong(none, signal)) return;
+  os::RestoreTerminalNow();  // a password prompt's echo comes back
   if (g_lastWordsSize > 0) {
     const ssize_t written = ::write(STDERR_FILENO, g_lastWords, g_lastWordsSize);
     (void)written;

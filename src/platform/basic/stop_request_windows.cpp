@@ -1,10 +1,13 @@
 // The Windows side of stop_request.h: the console's control events (Ctrl+C, Ctrl+Break, the
 // console window closed, the user logging off, the system shutting down) through
-// SetConsoleCtrlHandler. The system calls the handler on a thread of its own.
+// SetConsoleCtrlHandler. The system calls the handler on a thread of its own. A log-off
+// that is not this session's (ControlEventStops) is answered as handled and changes
+// nothing, so the system does not end the process either.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
+#include "platform/basic/os.h"
 #include "platform/basic/stop_request.h"
 #include "platform/basic/windows_text.h"
 
@@ -20,10 +23,15 @@ static_assert(std::atomic<int>::is_always_lock_free);
 char g_lastWords[512];
 std::size_t g_lastWordsSize = 0;
 
+// Read once, before the handler is installed.
+std::atomic<bool> g_interactive{true};
+
 BOOL WINAPI OnControlEvent(DWORD event) {
+  if (!ControlEventStops(event, g_interactive)) return TRUE;  // somebody else's log-off
   int none = kNone;
   if (!g_request.compare_exchange_strong(none, static_cast<int>(event) + 1)) {
     // A second request while the first is pending: the process ends at once.
+    os::RestoreTerminalNow();  // a password prompt's echo comes back
     if (g_lastWordsSize > 0) {
       DWORD written = 0;
       WriteFile(GetStdHandle(STD_ERROR_HANDLE), g_lastWords, static_cast<DWORD>(g_lastWordsSize), &written, nullptr);
@@ -41,7 +49,21 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 
 }  // namespace
 
+bool ControlEventStops(unsigned long event, bool interactiveSession) {
+  return event != CTRL_LOGOFF_EVENT || interactiveSession;
+}
+
+bool InInteractiveSession() {
+  USEROBJECTFLAGS flags{};
+  const HWINSTA station = GetProcessWindowStation();
+  if (station == nullptr || !GetUserObjectInformationW(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) {
+    return true;  // unknown: a log-off stops the run, as any stop would
+  }
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
 void InstallStopHandlers(const std::string& lastWords) {
+  g_interactive = InInteractiveSession();
   const std::string line = lastWords.empty() ? std::string() : lastWords + "\r\n";
   g_lastWordsSize = std::min(line.size(), sizeof g_lastWords);
   std::memcpy(g_lastWords, line.data(), g_lastWordsSize);

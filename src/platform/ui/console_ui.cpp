@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/basic/os.h"
+#include "platform/basic/stop_request.h"
 #include "platform/basic/text.h"
 
 namespace vz {
@@ -95,12 +96,17 @@ bool ConsoleUi::Asking() const {
 std::optional<std::string> ConsoleUi::ReadLine(bool hidden) {
   std::string line;
   bool ok = false;
-  if (hidden && in_ == &std::cin) {
-    EchoOff quiet;
+  {
+    std::optional<EchoOff> quiet;
+    if (hidden && in_ == &std::cin) quiet.emplace();
+    // A stop (Ctrl+C) while the operator is asked ends the question as the end of the
+    // input would.
+    if (in_ == &std::cin && !os::WaitForInput([] { return StopRequested(); })) {
+      *out_ << '\n';
+      return std::nullopt;
+    }
     ok = static_cast<bool>(std::getline(*in_, line));
-    if (quiet.Active()) *out_ << '\n';
-  } else {
-    ok = static_cast<bool>(std::getline(*in_, line));
+    if (quiet && quiet->Active()) *out_ << '\n';
   }
   if (!ok) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();

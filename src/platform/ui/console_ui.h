@@ -15,8 +15,11 @@
 // letter asks again, end of input falls back to the policy. The login dialog asks for
 // the user, the password (not echoed on a real terminal), the database, the server and
 // the platform; an empty line keeps the value shown; end of input cancels. An input
-// prompt reads one line: an empty line confirms the default, end of input cancels. When
-// the input is not a terminal, ask mode behaves as policy mode.
+// prompt reads one line: an empty line confirms the default, end of input cancels. A stop
+// request (Ctrl+C, platform/basic/stop_request.h) while a question waits on the standard
+// input counts as end of input; the terminal's echo, turned off for the password, is back
+// on every way out (a second Ctrl+C that ends the process included). When the input is not
+// a terminal, ask mode behaves as policy mode.
 //
 // DoEvents does nothing: a console has no window system to yield to.
 #pragma once
