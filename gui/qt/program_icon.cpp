@@ -5,39 +5,79 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/program_icon_drawing.h"
+
 namespace vz::gui {
 namespace {
 
-// The design is drawn on a 256 x 256 canvas and scaled.
-constexpr double kCanvas = 256.0;
+QColor Colour(const icon::Colour& c) {
+  const QColor rgb(c.rgb.r, c.rgb.g, c.rgb.b);
+  switch (c.shade) {
+    case icon::Colour::Shade::kLighter: return rgb.lighter(c.percent);
+    case icon::Colour::Shade::kDarker: return rgb.darker(c.percent);
+    case icon::Colour::Shade::kNone: break;
+  }
+  return rgb;
+}
 
-// A database drum: a body with an elliptic top and bottom and one band, `top` being the
-// centre of the top ellipse.
-void Drum(QPainter& p, double left, double top, double width, double height, QColor body, QColor lid) {
-  const double ry = width * 0.2;
-  QPainterPath shape;
-  shape.moveTo(left, top);
-  shape.lineTo(left, top + height);
-  shape.arcTo(QRectF(left, top + height - ry, width, 2 * ry), 180, 180);
-  shape.lineTo(left + width, top);
-  shape.closeSubpath();
-  QLinearGradient shade(left, 0, left + width, 0);
-  shade.setColorAt(0, body.lighter(115));
-  shade.setColorAt(1, body.darker(125));
-  p.setPen(Qt::NoPen);
-  p.setBrush(shade);
-  p.drawPath(shape);
+QRectF Box(const icon::Rect& r) { return QRectF(r.left, r.top, r.width, r.height); }
 
-  // One band across the middle, as the drums of database drawings have.
-  QPen band(body.darker(150), width * 0.05);
-  band.setCapStyle(Qt::FlatCap);
-  p.setPen(band);
-  p.setBrush(Qt::NoBrush);
-  p.drawArc(QRectF(left, top + height / 2 - ry, width, 2 * ry), 180 * 16, 180 * 16);
+QBrush Brush(const icon::Paint& paint) {
+  if (!paint.gradient) return QBrush(Colour(paint.colour));
+  QLinearGradient gradient(paint.from.x, paint.from.y, paint.to.x, paint.to.y);
+  gradient.setColorAt(0, Colour(paint.colour));
+  gradient.setColorAt(1, Colour(paint.colourTo));
+  return QBrush(gradient);
+}
 
-  p.setPen(Qt::NoPen);
-  p.setBrush(lid);
-  p.drawEllipse(QRectF(left, top - ry, width, 2 * ry));
+QPainterPath Path(const std::vector<icon::PathStep>& steps) {
+  using Kind = icon::PathStep::Kind;
+  QPainterPath path;
+  for (const icon::PathStep& s : steps) {
+    const QPointF a(s.points[0].x, s.points[0].y), b(s.points[1].x, s.points[1].y), c(s.points[2].x, s.points[2].y);
+    switch (s.kind) {
+      case Kind::kMove: path.moveTo(a); break;
+      case Kind::kLine: path.lineTo(a); break;
+      case Kind::kCubic: path.cubicTo(a, b, c); break;
+      case Kind::kArc: path.arcTo(Box(s.box), s.startAngle, s.sweep); break;
+      case Kind::kClose: path.closeSubpath(); break;
+    }
+  }
+  return path;
+}
+
+// A shape is filled (no pen) or stroked (no brush), as the drawing says.
+void PaintShape(QPainter& p, const icon::Shape& shape) {
+  using Kind = icon::Shape::Kind;
+  if (shape.stroke) {
+    QPen pen(Brush(shape.paint), shape.stroke->width);
+    pen.setCapStyle(shape.stroke->cap == icon::Cap::kRound ? Qt::RoundCap : Qt::FlatCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+  } else {
+    p.setPen(Qt::NoPen);
+    p.setBrush(Brush(shape.paint));
+  }
+  switch (shape.kind) {
+    case Kind::kRoundedRect:
+      p.drawRoundedRect(Box(shape.box), shape.radius, shape.radius);
+      break;
+    case Kind::kEllipse:
+      p.drawEllipse(Box(shape.box));
+      break;
+    case Kind::kArc:
+      p.drawArc(Box(shape.box), static_cast<int>(shape.startAngle * 16), static_cast<int>(shape.sweep * 16));
+      break;
+    case Kind::kPath:
+      p.drawPath(Path(shape.path));
+      break;
+    case Kind::kPolygon: {
+      QPolygonF polygon;
+      for (const icon::Point& pt : shape.polygon) polygon << QPointF(pt.x, pt.y);
+      p.drawPolygon(polygon);
+      break;
+    }
+  }
 }
 
 }  // namespace
@@ -47,30 +87,8 @@ QImage PaintProgramIcon(int size) {
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  p.scale(size / kCanvas, size / kCanvas);
-
-  QLinearGradient ground(0, 8, 0, 248);
-  ground.setColorAt(0, QColor(0x2c, 0x5d, 0x9a));
-  ground.setColorAt(1, QColor(0x17, 0x2f, 0x52));
-  p.setPen(Qt::NoPen);
-  p.setBrush(ground);
-  p.drawRoundedRect(QRectF(8, 8, 240, 240), 44, 44);
-
-  Drum(p, 30, 122, 86, 86, QColor(0x8f, 0xbf, 0xef), QColor(0xd9, 0xea, 0xfb));   // VELK
-  Drum(p, 140, 122, 86, 86, QColor(0x4f, 0xb8, 0x62), QColor(0xb9, 0xe8, 0xc2));  // ZOT
-
-  // The arrow from the VELK drum over to the ZOT drum.
-  QPen stroke(QColor(0xf5, 0xa6, 0x23), 20);
-  stroke.setCapStyle(Qt::RoundCap);
-  p.setPen(stroke);
-  p.setBrush(Qt::NoBrush);
-  QPainterPath arc;
-  arc.moveTo(73, 92);
-  arc.cubicTo(80, 30, 160, 26, 176, 70);
-  p.drawPath(arc);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xf5, 0xa6, 0x23));
-  p.drawPolygon(QPolygonF({QPointF(150, 72), QPointF(206, 62), QPointF(184, 112)}));
+  p.scale(size / icon::kCanvas, size / icon::kCanvas);
+  for (const icon::Shape& shape : icon::ProgramIconDrawing()) PaintShape(p, shape);
   p.end();
   return image;
 }
