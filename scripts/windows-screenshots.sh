@@ -120,14 +120,19 @@ form=$(window_of $GUI_PID '^Form1$')
 sleep 0.5
 shot "$form" form1-antes exact
 click "$form" 150 18  # Command1
-sleep 2
+# The window during the run: taken once the clients' bar has moved.
+during=""
+for _ in $(seq 100); do
+  during=$(window_text Form1)
+  grep -qP '^msctls_progress32\t[1-9][0-9]* de 2000$' <<<"$during" && break
+  sleep 0.2
+done
 if early=$(xdotool search --all --onlyvisible --pid $GUI_PID --name '^velk2zot$' 2>/dev/null | head -1) && [ -n "$early" ]; then
   shot "$early" early-box
-  fail "a box came up 2 s into the run (see $OUT/early-box.png): $(window_text velk2zot)"
+  fail "a box came up before the run's progress was seen (see $OUT/early-box.png): $(window_text velk2zot)"
 fi
-during=$(window_text Form1)
-grep -qP '^msctls_progress32\t[0-9]+ de 2000$' <<<"$during" || fail "no progress 2 s into the run: $during"
-grep -qxP 'Static\tLabel1' <<<"$during" && fail "the label was not changed 2 s into the run"
+grep -qP '^msctls_progress32\t[1-9][0-9]* de 2000$' <<<"$during" || fail "no progress in the run: $during"
+grep -qxP 'Static\tLabel1' <<<"$during" && fail "the label was not changed during the run"
 shot "$form" form1-ejecucion
 box=$(window_of $GUI_PID '^velk2zot$' 300)
 [ "$(window_text velk2zot | cut -f2 | grep -c '^finalizado$')" = 1 ] || fail "the box at the end says: $(window_text velk2zot)"
