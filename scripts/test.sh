@@ -4,8 +4,10 @@
 #   2. an optimised build of the programs, tests and benchmarks, and its tests;
 #   2b. the Debian packages of that build, checked and run unpacked (scripts/package-check.sh);
 #   2c. the windows on a virtual X server, captured and checked (scripts/screenshots.sh);
-#   2d. the Windows build of velk2zot-batch and its tests under Wine, and its zip
-#       (scripts/windows-build.sh);
+#   2d. the Windows build of both programs (velk2zot.exe, velk2zot-batch.exe), their tests
+#       under Wine (the window's on a virtual X server), its zip, and both programs run from
+#       the unpacked zip: the demo, and the window driven and captured
+#       (scripts/windows-build.sh, scripts/windows-screenshots.sh);
 #   3. a sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer) of the tests, and
 #      its tests.
 # A PostgreSQL server for the ODBC tests is started in a temporary folder and stopped at the
@@ -51,10 +53,11 @@ bash scripts/package-check.sh build/release
 echo "== screenshots (Xvfb + openbox)"
 bash scripts/screenshots.sh build/release build/screenshots
 
-# --- Windows: velk2zot-batch.exe and the tests of the core and of the batch command,
-# cross-built with MinGW-w64 and run under Wine; the zip made, unpacked and its --demo run,
-# whose summary must match the Linux program's (scripts/windows-build.sh).
-# VZ_SKIP_WINDOWS=1 leaves it out.
+# --- Windows: velk2zot.exe, velk2zot-batch.exe and the tests of the core, of the batch
+# command and of the window's views, cross-built with MinGW-w64 and run under Wine; the zip
+# made and unpacked, its velk2zot-batch.exe --demo run (its summary must match the Linux
+# program's) and its velk2zot.exe driven on the demo, every window captured into
+# build/windows/screenshots (scripts/windows-build.sh). VZ_SKIP_WINDOWS=1 leaves it out.
 if [ "${VZ_SKIP_WINDOWS:-0}" != 1 ]; then
   VZ_COMPARE_DEMO="$ROOT/build/release/cli/velk2zot-batch" bash scripts/windows-build.sh
 fi

@@ -1,8 +1,8 @@
 // The program's icon: a VELK database (blue) whose records an arrow carries into a ZOT
-// database (green), on a dark rounded square. It is painted here at any size rather than
-// loaded from a file, so the windows, the login dialog and the message boxes show the
-// same picture as the desktop entry (whose PNG files gui/tools/write_icons paints with
-// this function at build time).
+// database (green), on a dark rounded square. It is painted here at any size from the
+// program's drawing (app/program_icon_drawing.h) rather than loaded from a file, so the
+// windows, the login dialog and the message boxes show the same picture as the desktop
+// entry (whose PNG files gui/qt/tools/write_icons paints with this function at build time).
 #pragma once
 
 #include <QIcon>
