@@ -4,16 +4,25 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/form1.h"
 #include "app/run_budget.h"
 #include "app/run_count.h"
 #include "app/run_lock.h"
+#include "app/run_recovery.h"
 #include "app/run_report.h"
+#include "app/run_watch.h"
 #include "app/velk_trans.h"
 #include "data/shared_source.h"
 #include "demo_db.h"
@@ -23,6 +32,7 @@
 #include "platform/ui/ui.h"
 #include "progress.h"
 #include "startup/inicia_sistema.h"
+#include "utility/velk_util.h"
 
 namespace vz::cli {
 namespace {
@@ -33,16 +43,25 @@ void Say(const std::string& text) { std::cerr << kPrograma << ": " << text << st
 
 std::string ErrorText(const Error& e) { return "Error " + std::to_string(e.Number()) + ": " + e.Description(); }
 
-// Hands every row to the progress line, the summary and the Ui's retry memory.
+uint64_t CodeHash(const std::string& codigo) { return static_cast<uint64_t>(std::hash<std::string>{}(codigo)); }
+
+// Hands every row to the progress line, the summary and the Ui's retry memory. Each call
+// holds the run's lock, which the watchdog's last resort takes to write the summary and
+// the report from its own thread; the rows reported are noted (as hashes of their codes)
+// for it.
 class Observers : public RunObserver {
  public:
-  Observers(Progress& progress, RunSummary& summary, BatchUi& ui, RunBudget* budget)
-      : progress_(progress), summary_(summary), ui_(ui), budget_(budget) {}
+  Observers(std::timed_mutex& lock, Progress& progress, RunSummary& summary, BatchUi& ui, RunBudget* budget)
+      : lock_(lock), progress_(progress), summary_(summary), ui_(ui), budget_(budget) {}
   void OnTableStart(const std::string& tabla) override {
+    std::lock_guard<std::timed_mutex> hold(lock_);
     summary_.OnTableStart(tabla);
     progress_.OnTableStart(tabla);
   }
   void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) override {
+    std::lock_guard<std::timed_mutex> hold(lock_);
+    if (reported_.empty() || reported_.back().first != tabla) reported_.emplace_back(tabla, std::vector<uint64_t>());
+    reported_.back().second.push_back(CodeHash(codigo));
     summary_.OnRow(tabla, codigo, r);
     if (r.outcome == TransferOutcome::NotTried) return;
     progress_.OnRow(tabla, codigo, r);
@@ -50,15 +69,126 @@ class Observers : public RunObserver {
     if (budget_) budget_->OnRow(tabla, codigo, r);
   }
   void OnTableEnd(const std::string& tabla) override {
+    std::lock_guard<std::timed_mutex> hold(lock_);
     summary_.OnTableEnd(tabla);
     progress_.OnTableEnd(tabla);
   }
+  // REQUIRES: the run's lock held. Whether a row of `tabla` with `codigo` was reported.
+  bool Reported(const std::string& tabla, const std::string& codigo) {
+    for (auto& [t, hashes] : reported_) {
+      if (t != tabla) continue;
+      if (!std::is_sorted(hashes.begin(), hashes.end())) std::sort(hashes.begin(), hashes.end());
+      return std::binary_search(hashes.begin(), hashes.end(), CodeHash(codigo));
+    }
+    return false;
+  }
 
  private:
+  std::timed_mutex& lock_;
   Progress& progress_;
   RunSummary& summary_;
   BatchUi& ui_;
   RunBudget* budget_;
+  std::vector<std::pair<std::string, std::vector<uint64_t>>> reported_;
+};
+
+// The watchdog's last resort (app/run_watch.h): a call on the run's connections that
+// neither a cancel nor a cut link ended. The run's own thread is stuck in it, so the
+// watchdog's thread writes what the run would have written: the rows not reported yet,
+// read again from the VELK database over a connection of its own (for a few seconds at
+// most), as not tried; the report; the summary; one line of the error log. Then the
+// process ends with exit code 1.
+class LastResort {
+ public:
+  struct Run {
+    std::timed_mutex* lock = nullptr;
+    Observers* observers = nullptr;
+    RunSummary* summary = nullptr;
+    CsvReport* report = nullptr;
+    bool dryRun = false;
+    std::chrono::steady_clock::time_point start;
+  };
+
+  // `views`: the table name and the text that reads its codes, in the run's order.
+  LastResort(std::string sourceString, std::vector<std::pair<std::string, std::string>> views)
+      : sourceString_(std::move(sourceString)), views_(std::move(views)) {}
+  void SetRun(const Run& run) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    run_ = run;
+  }
+  void ClearRun() { SetRun(Run{}); }
+
+  [[noreturn]] void End(const std::string& why) {
+    const std::string reason = "ejecución abandonada: " + why;
+    Say(reason + "; se escriben el resumen y el informe y termina");
+    Run run;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      run = run_;
+    }
+    if (run.lock && run.lock->try_lock_for(std::chrono::seconds(3))) {
+      std::string mensaje = reason;
+      const std::vector<std::pair<std::string, std::string>> left = RowsLeft(mensaje);
+      TransferResult r;
+      r.outcome = TransferOutcome::NotTried;
+      r.mensaje = mensaje;
+      for (const auto& [tabla, codigo] : left)
+        if (!run.observers->Reported(tabla, codigo)) run.summary->OnRow(tabla, codigo, r);
+      if (run.report && !run.report->Close()) Say(run.report->Error());
+      run.summary->Print(std::cout, run.dryRun,
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - run.start).count(), mensaje);
+    } else if (run.lock) {
+      Say("no se pudo escribir el resumen: la ejecución está ocupada escribiendo el informe");
+    }
+    LogErrorLine(kPrograma, reason);
+    std::cout.flush();
+    std::cerr.flush();
+    std::_Exit(kExitRowsFailed);
+  }
+
+ private:
+  // The codes of every view, read over a connection of its own within a few seconds.
+  std::vector<std::pair<std::string, std::string>> RowsLeft(std::string& mensaje) {
+    struct Listing {
+      std::mutex mutex;
+      std::condition_variable done;
+      bool finished = false;
+      std::vector<std::pair<std::string, std::string>> rows;
+    };
+    auto listing = std::make_shared<Listing>();
+    std::thread([listing, cs = sourceString_, views = views_] {
+      try {
+        ado::Connection c;
+        c.Mode = ado::mode::kRead;
+        c.ConnectionTimeout = 5;
+        c.SetCommandTimeout(5);
+        c.Open(cs);
+        for (const auto& [tabla, sql] : views) {
+          std::unique_ptr<ado::Recordset> rs = c.Execute(sql);
+          for (; rs && !rs->Eof(); rs->MoveNext()) {
+            std::lock_guard<std::mutex> hold(listing->mutex);
+            listing->rows.emplace_back(tabla, SharedVelkUtil().ValorCampo(rs->Fields("CODIGO")).ToText());
+          }
+        }
+      } catch (const std::exception&) {
+        // What was read is what can be listed.
+      }
+      std::lock_guard<std::mutex> hold(listing->mutex);
+      listing->finished = true;
+      listing->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> hold(listing->mutex);
+    if (!listing->done.wait_for(hold, std::chrono::seconds(8), [&] { return listing->finished; }) ||
+        listing->rows.empty()) {
+      mensaje += " (las filas restantes del VELK no se pudieron leer para listarlas)";
+    }
+    return listing->rows;
+  }
+
+  std::mutex mutex_;
+  Run run_;
+  std::string sourceString_;
+  std::vector<std::pair<std::string, std::string>> views_;
 };
 
 
@@ -258,6 +388,15 @@ int RunBatch(const BatchOptions& o) {
   target.SetCommandTimeout(o.maxWait);
   source.SetCommandTimeout(o.maxWait);
 
+  // The watchdog gives up a waiting call on a stop and any call past its time, whatever a
+  // driver does; when even that fails, its last resort writes the summary and the report.
+  DB_Dll& velk = SharedSource();
+  LastResort lastResort(source.ConnectionString(),
+                        {{"clientes", velk.ORACLE_Dicc(velk.SS_TSinonimos("select * from vt_clientes"))},
+                         {"proveedores", velk.ORACLE_Dicc(velk.SS_TSinonimos("select * from vt_proveedores"))}});
+  const std::vector<RunWatch::Watched> watched = {{&target, "la base del ZOT"}, {&source, "la base del VELK"}};
+  RunWatch watch(watched, RunWatch::Times{}, [&lastResort](const std::string& why) { lastResort.End(why); });
+
   RunLock lock;
   if (o.dryRun) {
     target.SetRowUpdate(ado::RowUpdate::kCompareOnly);
@@ -296,8 +435,23 @@ int RunBatch(const BatchOptions& o) {
   RunSummary summary(report.get());
   RunBudget budget({{&target, "la base del ZOT"}, {&source, "la base del VELK"}}, std::min(kShortWait, o.maxWait),
                    kTimeoutRowsLimit, [&form](const std::string& reason) { form.RequestStop(reason); });
-  Observers observers(progress, summary, ui, &budget);
+  std::timed_mutex runLock;
+  Observers observers(runLock, progress, summary, ui, &budget);
   form.SetObserver(&observers);
+  lastResort.SetRun({&runLock, &observers, &summary, report.get(), o.dryRun, start});
+  // A lost connection or a full database is one fault for the run, told once: the
+  // recovery reopens the connection and the rows not reported are done again, or the run
+  // stops (app/run_recovery.h).
+  std::string faultStop;
+  RunRecovery recovery(watched, o.dryRun ? nullptr : &lock, &target, o.maxWait, [&](const std::string& line) {
+    progress.ClearLine();
+    Say(line);
+    LogErrorLine(kPrograma, line);
+    faultStop = line;
+  });
+  form.SetRecovery([&recovery](const ado::ConnectionFault& fault, std::string& reason) { return recovery(fault, reason); });
+  target.SetRaiseFaults(true);
+  source.SetRaiseFaults(true);
   int code = kExitOk;
   try {
     form.SetBatchSize(o.batchSize, o.dryRun);
@@ -311,13 +465,20 @@ int RunBatch(const BatchOptions& o) {
     Say(std::string("la sincronización se interrumpió: ") + e.what());
     code = kExitRowsFailed;
   }
+  target.SetRaiseFaults(false);
+  source.SetRaiseFaults(false);
   form.SetObserver(nullptr);
+  form.SetRecovery(nullptr);
   progress.ClearLine();
   lock.Release();
+  // No call on the connections from here: the run writes its report and summary itself.
+  lastResort.ClearRun();
+  watch.Stop();
 
   const std::string& stopped = form.StopReason();
   if (!stopped.empty()) {
-    Say(stopped + " tras la fila en curso; las filas restantes quedan como no intentadas");
+    // A fault's stop was told when it happened.
+    if (stopped != faultStop) Say(stopped + "; las filas sin terminar quedan como no intentadas");
     code = kExitRowsFailed;
   }
   if (report && !report->Close()) {
