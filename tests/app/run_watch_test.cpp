@@ -116,7 +116,9 @@ TEST_P(RunWatchTest, ACallPastItsTimeIsGivenUp) {
   EXPECT_EQ(engine->severs.load(), c.severs);
   std::lock_guard<std::mutex> lock(lastResortMutex);
   EXPECT_EQ(!lastResort.empty(), c.lastResort) << lastResort;
-  if (c.lastResort) EXPECT_NE(lastResort.find("no terminó ni al cancelarla ni al cortar la conexión"), std::string::npos);
+  if (c.lastResort) {
+    EXPECT_NE(lastResort.find("no terminó ni al cancelarla ni al cortar la conexión"), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RunWatchTest,
