@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +11,6 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,6 +24,7 @@
 #include "app/velk_trans.h"
 #include "data/shared_source.h"
 #include "demo_db.h"
+#include "last_resort.h"
 #include "platform/basic/error.h"
 #include "platform/basic/process.h"
 #include "platform/basic/stop_request.h"
@@ -43,12 +42,9 @@ void Say(const std::string& text) { std::cerr << kPrograma << ": " << text << st
 
 std::string ErrorText(const Error& e) { return "Error " + std::to_string(e.Number()) + ": " + e.Description(); }
 
-uint64_t CodeHash(const std::string& codigo) { return static_cast<uint64_t>(std::hash<std::string>{}(codigo)); }
-
 // Hands every row to the progress line, the summary and the Ui's retry memory. Each call
 // holds the run's lock, which the watchdog's last resort takes to write the summary and
-// the report from its own thread; the rows reported are noted (as hashes of their codes)
-// for it.
+// the report from its own thread; the tables ended are noted for it.
 class Observers : public RunObserver {
  public:
   Observers(std::timed_mutex& lock, Progress& progress, RunSummary& summary, BatchUi& ui, RunBudget* budget)
@@ -60,8 +56,6 @@ class Observers : public RunObserver {
   }
   void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) override {
     std::lock_guard<std::timed_mutex> hold(lock_);
-    if (reported_.empty() || reported_.back().first != tabla) reported_.emplace_back(tabla, std::vector<uint64_t>());
-    reported_.back().second.push_back(CodeHash(codigo));
     summary_.OnRow(tabla, codigo, r);
     if (r.outcome == TransferOutcome::NotTried) return;
     progress_.OnRow(tabla, codigo, r);
@@ -72,15 +66,11 @@ class Observers : public RunObserver {
     std::lock_guard<std::timed_mutex> hold(lock_);
     summary_.OnTableEnd(tabla);
     progress_.OnTableEnd(tabla);
+    ended_.push_back(tabla);
   }
-  // REQUIRES: the run's lock held. Whether a row of `tabla` with `codigo` was reported.
-  bool Reported(const std::string& tabla, const std::string& codigo) {
-    for (auto& [t, hashes] : reported_) {
-      if (t != tabla) continue;
-      if (!std::is_sorted(hashes.begin(), hashes.end())) std::sort(hashes.begin(), hashes.end());
-      return std::binary_search(hashes.begin(), hashes.end(), CodeHash(codigo));
-    }
-    return false;
+  // REQUIRES: the run's lock held. Whether every row of `tabla` was reported.
+  bool Ended(const std::string& tabla) const {
+    return std::find(ended_.begin(), ended_.end(), tabla) != ended_.end();
   }
 
  private:
@@ -89,107 +79,9 @@ class Observers : public RunObserver {
   RunSummary& summary_;
   BatchUi& ui_;
   RunBudget* budget_;
-  std::vector<std::pair<std::string, std::vector<uint64_t>>> reported_;
+  std::vector<std::string> ended_;
 };
 
-// The watchdog's last resort (app/run_watch.h): a call on the run's connections that
-// neither a cancel nor a cut link ended. The run's own thread is stuck in it, so the
-// watchdog's thread writes what the run would have written: the rows not reported yet,
-// read again from the VELK database over a connection of its own (for a few seconds at
-// most), as not tried; the report; the summary; one line of the error log. Then the
-// process ends with exit code 1.
-class LastResort {
- public:
-  struct Run {
-    std::timed_mutex* lock = nullptr;
-    Observers* observers = nullptr;
-    RunSummary* summary = nullptr;
-    CsvReport* report = nullptr;
-    bool dryRun = false;
-    std::chrono::steady_clock::time_point start;
-  };
-
-  // `views`: the table name and the text that reads its codes, in the run's order.
-  LastResort(std::string sourceString, std::vector<std::pair<std::string, std::string>> views)
-      : sourceString_(std::move(sourceString)), views_(std::move(views)) {}
-  void SetRun(const Run& run) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    run_ = run;
-  }
-  void ClearRun() { SetRun(Run{}); }
-
-  [[noreturn]] void End(const std::string& why) {
-    const std::string reason = "ejecución abandonada: " + why;
-    Say(reason + "; se escriben el resumen y el informe y termina");
-    Run run;
-    {
-      std::lock_guard<std::mutex> hold(mutex_);
-      run = run_;
-    }
-    if (run.lock && run.lock->try_lock_for(std::chrono::seconds(3))) {
-      std::string mensaje = reason;
-      const std::vector<std::pair<std::string, std::string>> left = RowsLeft(mensaje);
-      TransferResult r;
-      r.outcome = TransferOutcome::NotTried;
-      r.mensaje = mensaje;
-      for (const auto& [tabla, codigo] : left)
-        if (!run.observers->Reported(tabla, codigo)) run.summary->OnRow(tabla, codigo, r);
-      if (run.report && !run.report->Close()) Say(run.report->Error());
-      run.summary->Print(std::cout, run.dryRun,
-                         std::chrono::duration<double>(std::chrono::steady_clock::now() - run.start).count(), mensaje);
-    } else if (run.lock) {
-      Say("no se pudo escribir el resumen: la ejecución está ocupada escribiendo el informe");
-    }
-    LogErrorLine(kPrograma, reason);
-    std::cout.flush();
-    std::cerr.flush();
-    std::_Exit(kExitRowsFailed);
-  }
-
- private:
-  // The codes of every view, read over a connection of its own within a few seconds.
-  std::vector<std::pair<std::string, std::string>> RowsLeft(std::string& mensaje) {
-    struct Listing {
-      std::mutex mutex;
-      std::condition_variable done;
-      bool finished = false;
-      std::vector<std::pair<std::string, std::string>> rows;
-    };
-    auto listing = std::make_shared<Listing>();
-    std::thread([listing, cs = sourceString_, views = views_] {
-      try {
-        ado::Connection c;
-        c.Mode = ado::mode::kRead;
-        c.ConnectionTimeout = 5;
-        c.SetCommandTimeout(5);
-        c.Open(cs);
-        for (const auto& [tabla, sql] : views) {
-          std::unique_ptr<ado::Recordset> rs = c.Execute(sql);
-          for (; rs && !rs->Eof(); rs->MoveNext()) {
-            std::lock_guard<std::mutex> hold(listing->mutex);
-            listing->rows.emplace_back(tabla, SharedVelkUtil().ValorCampo(rs->Fields("CODIGO")).ToText());
-          }
-        }
-      } catch (const std::exception&) {
-        // What was read is what can be listed.
-      }
-      std::lock_guard<std::mutex> hold(listing->mutex);
-      listing->finished = true;
-      listing->done.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> hold(listing->mutex);
-    if (!listing->done.wait_for(hold, std::chrono::seconds(8), [&] { return listing->finished; }) ||
-        listing->rows.empty()) {
-      mensaje += " (las filas restantes del VELK no se pudieron leer para listarlas)";
-    }
-    return listing->rows;
-  }
-
-  std::mutex mutex_;
-  Run run_;
-  std::string sourceString_;
-  std::vector<std::pair<std::string, std::string>> views_;
-};
 
 
 // Creates the demo databases when missing and returns the parameter text that opens them.
@@ -444,7 +336,8 @@ int RunBatch(const BatchOptions& o) {
   std::timed_mutex runLock;
   Observers observers(runLock, progress, summary, ui, &budget);
   form.SetObserver(&observers);
-  lastResort.SetRun({&runLock, &observers, &summary, report.get(), o.dryRun, start});
+  lastResort.SetRun({&runLock, [&observers](const std::string& tabla) { return observers.Ended(tabla); },
+                     &form.ViewInHand(), &form.HandedInView(), &summary, report.get(), o.dryRun, start});
   // A lost connection or a full database is one fault for the run, told once: the
   // recovery reopens the connection and the rows not reported are done again, or the run
   // stops (app/run_recovery.h).

@@ -69,9 +69,11 @@ class Relay : public RunObserver {
   Hand hand_;
 };
 
-uint64_t CodeHash(const std::string& codigo) { return static_cast<uint64_t>(std::hash<std::string>{}(codigo)); }
-
 }  // namespace
+
+uint64_t Form1::CodeHash(const std::string& codigo) {
+  return static_cast<uint64_t>(std::hash<std::string>{}(codigo));
+}
 
 void Form1::Hand(const char* tabla, const std::string& codigo, const TransferResult& r) {
   handed_.push_back(CodeHash(codigo));
@@ -94,6 +96,8 @@ void Form1::ReportNotTried(ado::Recordset& rs, const char* tabla) {
 void Form1::ReportViewNotTried(const char* sqlText, const char* tabla) {
   if (!observer_) return;
   DB_Dll& db = SharedSource();
+  handed_.clear();
+  viewInHand_ = tabla;
   observer_->OnTableStart(tabla);
   try {
     ado::Recordset rs;
@@ -180,6 +184,7 @@ bool Form1::RunView(const char* sqlText, const char* tabla, bool clientes) {
   DB_Dll& db = SharedSource();
   handed_.clear();
   handedSorted_.clear();
+  viewInHand_ = tabla;
   if (observer_) observer_->OnTableStart(tabla);
   bool stopped = false;
   for (bool repaso = false;; repaso = true) {
@@ -224,6 +229,8 @@ void Form1::Command1_Click() {
   } reset{running_};
   stopReason_.clear();
   stopRequested_.clear();
+  viewInHand_.clear();
+  handed_.clear();
   StartTransferRun();
   SetCommand1Enabled(false);
   if (!RunView("select * from vt_clientes", "clientes", true)) {

@@ -85,6 +85,14 @@ class Form1 {
   void RequestStop(const std::string& reason);
   const std::string& StopReason() const { return stopReason_; }
 
+  // For a watchdog's last resort (the run's thread stuck in a call): the view in hand
+  // ("clientes", "proveedores", "" before the first) and the codes of it handed to the
+  // observer, as CodeHash values in the order handed. Each row is noted before the
+  // observer hears of it, so an observer's lock orders these reads.
+  const std::string& ViewInHand() const { return viewInHand_; }
+  const std::vector<uint64_t>& HandedInView() const { return handed_; }
+  static uint64_t CodeHash(const std::string& codigo);
+
   const std::string& Label1() const { return label1_; }
   bool Command1Enabled() const { return command1Enabled_; }
   bool Running() const { return running_; }
@@ -126,6 +134,7 @@ class Form1 {
   std::string stopRequested_;
   std::string stopReason_;
   Recovery recovery_;
+  std::string viewInHand_;
   // The codes of the view in hand handed to the observer, as hashes (8 bytes a row),
   // sorted on demand for the walk after a fault.
   std::vector<uint64_t> handed_;
