@@ -304,11 +304,19 @@ TEST_F(PostgresLinkTest, AStopActsWhileTheLinkIsStalled) {
 // The link is cut mid-run (every connection reset, or the server ends the session) and is
 // there again: the run reopens its connection, takes its lock again, does the row in hand
 // again and finishes, telling the fault once.
-class PostgresCutTest : public PostgresLinkTest, public ::testing::WithParamInterface<const char*> {};
+// Row by row, and in batches of 7 (the batch in hand is rolled back and done again).
+struct Cut {
+  const char* how;  // "reset": every connection reset by the proxy; "terminate": the server ends the session
+  long batchSize;
+};
+
+class PostgresCutTest : public PostgresLinkTest, public ::testing::WithParamInterface<Cut> {};
 
 TEST_P(PostgresCutTest, ACutLinkIsReopenedAndTheRunFinishes) {
-  const std::string how = GetParam();
-  BatchProcess p = StartBatchProgram(Args({"--max-wait", "10", "--report", report_}));
+  const std::string how = GetParam().how;
+  std::vector<std::string> args = {"--max-wait", "10", "--report", report_};
+  if (GetParam().batchSize > 0) args.insert(args.end(), {"--batch-size", std::to_string(GetParam().batchSize)});
+  BatchProcess p = StartBatchProgram(Args(args));
   WaitForRows(report_, 20);
   if (how == "reset") {
     proxy_->DropAll();
@@ -329,8 +337,12 @@ TEST_P(PostgresCutTest, ACutLinkIsReopenedAndTheRunFinishes) {
   ExpectExactTarget();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cuts, PostgresCutTest, ::testing::Values("reset", "terminate"),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Cuts, PostgresCutTest,
+                         ::testing::Values(Cut{"reset", 0}, Cut{"terminate", 0}, Cut{"reset", 7}, Cut{"terminate", 7}),
+                         [](const auto& info) {
+                           return std::string(info.param.how) +
+                                  (info.param.batchSize > 0 ? "Batches" + std::to_string(info.param.batchSize) : "RowByRow");
+                         });
 
 // The server is gone for good mid-run (every connection reset, new ones refused): the run
 // tries to reopen within --max-wait, then stops with one message naming the cause, the rows
