@@ -102,7 +102,8 @@ void Form1::ReportViewNotTried(const char* sqlText, const char* tabla) {
   try {
     ado::Recordset rs;
     std::string sql = sqlText;
-    db.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
+    // A source lost for good (the run stopped for it) has nothing to list.
+    if (db.gCnn.State() == ado::state::kOpen) db.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
     if (rs.State() == ado::state::kOpen && !rs.Bof()) {
       rs.MoveFirst();
       ReportNotTried(rs, tabla);
