@@ -30,6 +30,13 @@ void NoDelay(int fd) {
 
 void NonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// Closes with a reset (RST) rather than an orderly end: the peer's next read fails.
+void Reset(int fd) {
+  linger now{1, 0};
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  close(fd);
+}
+
 int ConnectTo(const std::string& host, int port) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -99,6 +106,8 @@ DelayProxy::DelayProxy(std::string targetHost, int targetPort, std::chrono::micr
   port_ = ntohs(addr.sin_port);
   NonBlocking(listenFd_);
   if (pipe(wake_) != 0) Fail("pipe");
+  NonBlocking(wake_[0]);
+  NonBlocking(wake_[1]);
   thread_ = std::thread([this] { Loop(); });
 }
 
@@ -114,6 +123,26 @@ void DelayProxy::Stop() {
   close(wake_[1]);
 }
 
+void DelayProxy::Stall() {
+  stalled_.store(true);
+  const char c = 0;
+  (void)!write(wake_[1], &c, 1);
+}
+
+void DelayProxy::Resume() {
+  stalled_.store(false);
+  const char c = 0;
+  (void)!write(wake_[1], &c, 1);
+}
+
+void DelayProxy::DropAll() {
+  ++dropRequests_;
+  const char c = 0;
+  (void)!write(wake_[1], &c, 1);
+}
+
+void DelayProxy::Refuse(bool on) { refuse_.store(on); }
+
 DelayProxy::Stats DelayProxy::TakeStats() {
   std::lock_guard<std::mutex> lock(statsMutex_);
   Stats s = stats_;
@@ -124,7 +153,25 @@ DelayProxy::Stats DelayProxy::TakeStats() {
 void DelayProxy::Loop() {
   std::list<Link> links;
   std::vector<char> buf(1 << 16);
+  int dropsDone = 0;
   while (!stop_) {
+    if (dropRequests_.load() != dropsDone) {
+      dropsDone = dropRequests_.load();
+      for (Link& l : links) {
+        Reset(l.up.from);
+        Reset(l.up.to);
+      }
+      links.clear();
+    }
+    if (stalled_.load()) {
+      // Nothing is read, written or accepted until Resume(), DropAll() or Stop().
+      pollfd wake{wake_[0], POLLIN, 0};
+      if (poll(&wake, 1, -1) < 0 && errno != EINTR) break;
+      char drain[64];
+      while (read(wake_[0], drain, sizeof drain) > 0) {
+      }
+      continue;
+    }
     const Clock::time_point now = Clock::now();
     // Wait for input, for room to write a due chunk, or until the next chunk falls due.
     std::vector<pollfd> fds = {{listenFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -159,9 +206,19 @@ void DelayProxy::Loop() {
     }
     if (ppoll(fds.data(), fds.size(), timeout, nullptr) < 0 && errno != EINTR) break;
     if (stop_) break;
+    if (fds[1].revents & POLLIN) {
+      char drain[64];
+      while (read(wake_[0], drain, sizeof drain) > 0) {
+      }
+      continue;  // a fault asked for, or a stop: the loop looks again
+    }
 
     if (fds[0].revents & POLLIN) {
       for (int client; (client = accept(listenFd_, nullptr, nullptr)) >= 0;) {
+        if (refuse_.load()) {
+          Reset(client);
+          continue;
+        }
         const int server = ConnectTo(host_, targetPort_);
         if (server < 0) {
           close(client);

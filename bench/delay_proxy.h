@@ -10,6 +10,12 @@
 // It counts the round trips the clients waited for: a client's bytes that follow the
 // server's bytes on the same connection start a new exchange (the first bytes of a
 // connection too).
+//
+// Faults of a link, for the tests: Stall() stops forwarding in both directions and
+// accepting (the sockets stay open, their bytes wait unread: a server or link that stopped
+// answering) until Resume(); DropAll() resets every connection at once (a cut link, a
+// restarted server); Refuse(true) resets every new connection as it comes (a server that
+// is down).
 #pragma once
 
 #include <atomic>
@@ -41,6 +47,10 @@ class DelayProxy {
   void SetDelay(std::chrono::microseconds oneWay) { delayUs_ = oneWay.count(); }
   // The counts since the last call.
   Stats TakeStats();
+  void Stall();
+  void Resume();
+  void DropAll();
+  void Refuse(bool on);
   void Stop();
 
  private:
@@ -53,6 +63,9 @@ class DelayProxy {
   int wake_[2] = {-1, -1};
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> stalled_{false};
+  std::atomic<bool> refuse_{false};
+  std::atomic<int> dropRequests_{0};
   std::mutex statsMutex_;
   Stats stats_;
   std::thread thread_;

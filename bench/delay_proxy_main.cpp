@@ -4,7 +4,11 @@
 //
 // Listens on 127.0.0.1:PORT (a free one when not given, printed at start) and forwards to
 // HOST:PORT, delaying each direction by half the round trip. Ctrl+C ends it and prints the
-// connections, round trips and bytes it saw.
+// connections, round trips and bytes it saw. Faults by hand: SIGUSR1 stalls the link
+// (nothing forwarded or accepted; again: forwarding resumes), SIGUSR2 resets every
+// connection.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +18,11 @@
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_stall = 0;
+volatile std::sig_atomic_t g_drop = 0;
 void OnSignal(int) { g_stop = 1; }
+void OnStall(int) { g_stall = 1; }
+void OnDrop(int) { g_drop = 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,7 +51,29 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    while (!g_stop) pause();
+    std::signal(SIGUSR1, OnStall);
+    std::signal(SIGUSR2, OnDrop);
+    bool stalled = false;
+    while (!g_stop) {
+      pause();
+      if (g_stall) {
+        g_stall = 0;
+        stalled = !stalled;
+        if (stalled) {
+          proxy.Stall();
+        } else {
+          proxy.Resume();
+        }
+        std::printf("%s\n", stalled ? "stalled" : "forwarding");
+        std::fflush(stdout);
+      }
+      if (g_drop) {
+        g_drop = 0;
+        proxy.DropAll();
+        std::printf("every connection reset\n");
+        std::fflush(stdout);
+      }
+    }
     proxy.Stop();
     const auto s = proxy.TakeStats();
     std::printf("%ld connections, %ld round trips, %lld bytes to the server, %lld to the clients\n", s.connections,

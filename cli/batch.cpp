@@ -4,20 +4,28 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "app/form1.h"
 #include "app/orphans.h"
 #include "app/run_budget.h"
 #include "app/run_count.h"
 #include "app/run_lock.h"
+#include "app/run_recovery.h"
 #include "app/run_report.h"
+#include "app/run_watch.h"
 #include "app/velk_trans.h"
 #include "data/shared_source.h"
 #include "demo_db.h"
+#include "last_resort.h"
 #include "platform/basic/error.h"
 #include "platform/basic/process.h"
 #include "platform/basic/stop_request.h"
@@ -25,6 +33,7 @@
 #include "progress.h"
 #include "startup/inicia_sistema.h"
 #include "summary_json.h"
+#include "utility/velk_util.h"
 
 namespace vz::cli {
 namespace {
@@ -35,16 +44,20 @@ void Say(const std::string& text) { std::cerr << kPrograma << ": " << text << st
 
 std::string ErrorText(const Error& e) { return "Error " + std::to_string(e.Number()) + ": " + e.Description(); }
 
-// Hands every row to the progress line, the summary and the Ui's retry memory.
+// Hands every row to the progress line, the summary and the Ui's retry memory. Each call
+// holds the run's lock, which the watchdog's last resort takes to write the summary and
+// the report from its own thread; the tables ended are noted for it.
 class Observers : public RunObserver {
  public:
-  Observers(Progress& progress, RunSummary& summary, BatchUi& ui, RunBudget* budget)
-      : progress_(progress), summary_(summary), ui_(ui), budget_(budget) {}
+  Observers(std::timed_mutex& lock, Progress& progress, RunSummary& summary, BatchUi& ui, RunBudget* budget)
+      : lock_(lock), progress_(progress), summary_(summary), ui_(ui), budget_(budget) {}
   void OnTableStart(const std::string& tabla) override {
+    std::lock_guard<std::timed_mutex> hold(lock_);
     summary_.OnTableStart(tabla);
     progress_.OnTableStart(tabla);
   }
   void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) override {
+    std::lock_guard<std::timed_mutex> hold(lock_);
     summary_.OnRow(tabla, codigo, r);
     if (r.outcome == TransferOutcome::NotTried) return;
     progress_.OnRow(tabla, codigo, r);
@@ -52,16 +65,25 @@ class Observers : public RunObserver {
     if (budget_) budget_->OnRow(tabla, codigo, r);
   }
   void OnTableEnd(const std::string& tabla) override {
+    std::lock_guard<std::timed_mutex> hold(lock_);
     summary_.OnTableEnd(tabla);
     progress_.OnTableEnd(tabla);
+    ended_.push_back(tabla);
+  }
+  // REQUIRES: the run's lock held. Whether every row of `tabla` was reported.
+  bool Ended(const std::string& tabla) const {
+    return std::find(ended_.begin(), ended_.end(), tabla) != ended_.end();
   }
 
  private:
+  std::timed_mutex& lock_;
   Progress& progress_;
   RunSummary& summary_;
   BatchUi& ui_;
   RunBudget* budget_;
+  std::vector<std::string> ended_;
 };
+
 
 
 // Creates the demo databases when missing and returns the parameter text that opens them.
@@ -160,9 +182,14 @@ std::optional<int> ParseBatchOptions(int argc, char** argv, BatchOptions& o) {
       "o se espera con --wait-lock. --dry-run no toma bloqueo y no escribe nada.\n"
       "Esperas: cada sentencia espera como mucho --max-wait segundos; tras una espera agotada el\n"
       "resto espera 5 s, y tras 3 filas seguidas con la espera agotada la ejecución se detiene.\n"
-      "Señales: SIGINT (Ctrl+C), SIGTERM y SIGHUP detienen la ejecución tras la fila en curso; se\n"
-      "escriben el resumen y el informe completo (las filas restantes como no_intentado). Una\n"
-      "segunda señal termina en el acto (el informe queda en INFORME.partial).\n"
+      "Una sentencia que pasa --max-wait en 5 s (servidor o enlace que no responde) se cancela y,\n"
+      "3 s después, se corta su conexión.\n"
+      "Conexión perdida: se reabre (intentos durante --max-wait) y se repiten las filas sin informar;\n"
+      "si no se puede, o la base del ZOT está llena, la ejecución se detiene con un solo mensaje.\n"
+      "Señales: SIGINT (Ctrl+C), SIGTERM y SIGHUP detienen la ejecución tras la fila en curso (una\n"
+      "sentencia que espera se cancela); se escriben el resumen y el informe completo (las filas\n"
+      "restantes como no_intentado). Una segunda señal termina en el acto (el informe queda en\n"
+      "INFORME.partial).\n"
       "Salida: 0 todo grabado; 1 alguna fila falló, el ZOT no está configurado o abierto, otra\n"
       "ejecución tiene el bloqueo, la ejecución se interrumpió o se detuvo, o un archivo pedido (informe,\n"
       "huérfanos, resumen JSON) no se pudo escribir al final; 2 no se pudo iniciar.\n"
@@ -171,6 +198,7 @@ std::optional<int> ParseBatchOptions(int argc, char** argv, BatchOptions& o) {
       "terminar de cualquier modo; p. ej. jq -e '.exit_code == 0' ARCHIVO dice si la última terminó bien.\n"
       "--orphans: tras una ejecución completa, dentro de su bloqueo, los registros del ZOT cuyo código no\n"
       "es el de destino de ninguna fila del VELK; no se escribe si DIGITOS_CUENTA no da códigos.\n"
+      "QMERR.LOG pasa a QMERR.LOG.1 al llegar a 1 MiB.\n"
       "Carpeta del programa (INI, QMERR.LOG, consultas): --app-dir, si no VELK2ZOT_APPDIR, si no la del ejecutable\n"
       "si se puede escribir, si no la del usuario ($XDG_STATE_HOME/velk2zot o ~/.local/state/velk2zot).\n"
       "Sin --app-dir es " +
@@ -364,6 +392,22 @@ int RunSync(const BatchOptions& o, RunOutcome& outcome) {
   target.SetCommandTimeout(o.maxWait);
   source.SetCommandTimeout(o.maxWait);
 
+  // The watchdog gives up a waiting call on a stop and any call past its time, whatever a
+  // driver does; when even that fails, its last resort writes the summary and the report.
+  DB_Dll& velk = SharedSource();
+  LastResort lastResort(source.ConnectionString(),
+                        {{"clientes", velk.ORACLE_Dicc(velk.SS_TSinonimos("select * from vt_clientes"))},
+                         {"proveedores", velk.ORACLE_Dicc(velk.SS_TSinonimos("select * from vt_proveedores"))}});
+  const std::vector<RunWatch::Watched> watched = {{&target, "la base del ZOT"}, {&source, "la base del VELK"}};
+  lastResort.SetEnding([&o, &outcome](const RunSummary* summary, bool reportWritten, const std::string& why) {
+    if (summary) outcome.Take(summary->Tables());
+    if (reportWritten) outcome.report.written = true;
+    outcome.End(EndReason::kFault, kExitRowsFailed, why);
+    std::string error;
+    if (!o.summaryJson.empty() && !WriteSummaryJson(o.summaryJson, outcome, error)) Say(error);
+  });
+  RunWatch watch(watched, RunWatch::Times{}, [&lastResort](const std::string& why) { lastResort.End(why); });
+
   RunLock lock;
   if (o.dryRun) {
     target.SetRowUpdate(ado::RowUpdate::kCompareOnly);
@@ -404,8 +448,24 @@ int RunSync(const BatchOptions& o, RunOutcome& outcome) {
   RunSummary summary(report.get());
   RunBudget budget({{&target, "la base del ZOT"}, {&source, "la base del VELK"}}, std::min(kShortWait, o.maxWait),
                    kTimeoutRowsLimit, [&form](const std::string& reason) { form.RequestStop(reason); });
-  Observers observers(progress, summary, ui, &budget);
+  std::timed_mutex runLock;
+  Observers observers(runLock, progress, summary, ui, &budget);
   form.SetObserver(&observers);
+  lastResort.SetRun({&runLock, [&observers](const std::string& tabla) { return observers.Ended(tabla); },
+                     &form.ViewInHand(), &form.HandedInView(), &summary, report.get(), o.dryRun, start});
+  // A lost connection or a full database is one fault for the run, told once: the
+  // recovery reopens the connection and the rows not reported are done again, or the run
+  // stops (app/run_recovery.h).
+  std::string faultStop;
+  RunRecovery recovery(watched, o.dryRun ? nullptr : &lock, &target, o.maxWait, [&](const std::string& line) {
+    progress.ClearLine();
+    Say(line);
+    LogErrorLine(kPrograma, line);
+    faultStop = line;
+  });
+  form.SetRecovery([&recovery](const ado::ConnectionFault& fault, std::string& reason) { return recovery(fault, reason); });
+  target.SetRaiseFaults(true);
+  source.SetRaiseFaults(true);
   int code = kExitOk;
   std::string brokeOff;
   try {
@@ -417,8 +477,14 @@ int RunSync(const BatchOptions& o, RunOutcome& outcome) {
   } catch (const std::exception& e) {
     brokeOff = std::string("la sincronización se interrumpió: ") + e.what();
   }
+  target.SetRaiseFaults(false);
+  source.SetRaiseFaults(false);
   form.SetObserver(nullptr);
+  form.SetRecovery(nullptr);
   progress.ClearLine();
+  // From here the last resort writes nothing of the run: the run writes its report and
+  // summary itself. The watchdog still bounds the orphans' listing.
+  lastResort.ClearRun();
   if (!brokeOff.empty()) {
     Say(brokeOff);
     code = kExitRowsFailed;
@@ -457,9 +523,11 @@ int RunSync(const BatchOptions& o, RunOutcome& outcome) {
     }
   }
   lock.Release();
+  watch.Stop();
 
   if (!stopped.empty()) {
-    Say(stopped + " tras la fila en curso; las filas restantes quedan como no intentadas");
+    // A fault's stop was told when it happened.
+    if (stopped != faultStop) Say(stopped + "; las filas sin terminar quedan como no intentadas");
     problems.insert(problems.begin(), stopped);
     code = kExitRowsFailed;
   }
@@ -475,7 +543,7 @@ int RunSync(const BatchOptions& o, RunOutcome& outcome) {
   if (!brokeOff.empty()) {
     why = EndReason::kBrokeOff;
   } else if (!stopped.empty()) {
-    why = budget.Spent() ? EndReason::kCutShort : stoppedBy();
+    why = budget.Spent() ? EndReason::kCutShort : (!faultStop.empty() && stopped == faultStop) ? EndReason::kFault : stoppedBy();
   } else if (StopRequested()) {
     why = stoppedBy();  // during the orphans' listing
   }

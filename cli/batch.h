@@ -19,9 +19,15 @@
 // Every statement waits at most --max-wait seconds (default 60) for a lock or an answer;
 // after a time-out the rest of the run waits at most kShortWait seconds per statement and
 // after kTimeoutRowsLimit rows in a row with a time-out the run stops (app/run_budget.h).
-// A signal stops the run after the row in hand; a second one ends the process at once.
-// The rows a stopped run did not try are reported as "no_intentado". The report goes
-// through FILE.partial, renamed over FILE at the end (app/run_report.h).
+// A signal stops the run after the row in hand (a statement that waits meanwhile is
+// cancelled); a second one ends the process at once. The rows a stopped run did not try
+// are reported as "no_intentado". The report goes through FILE.partial, renamed over FILE
+// at the end (app/run_report.h).
+// A watchdog thread (app/run_watch.h) gives up a call that outlasts --max-wait by a few
+// seconds whatever the driver does, and writes the summary and the report itself should
+// even that fail. A lost connection or a full ZOT database is one fault for the run
+// (app/run_recovery.h): the connection is reopened and the rows not reported are done
+// again, or the run stops with one message and one line in QMERR.LOG.
 // --dry-run takes no lock and writes nothing: every Update only compares (RowUpdate
 // kCompareOnly) and says what it would have done.
 // --summary-json FILE: the run's outcome as one JSON object, written when the run starts

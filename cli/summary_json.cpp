@@ -63,6 +63,7 @@ const char* EndReasonText(EndReason reason) {
     case EndReason::kStopped: return "stopped";
     case EndReason::kCutShort: return "cut_short";
     case EndReason::kBrokeOff: return "broke_off";
+    case EndReason::kFault: return "fault";
     case EndReason::kLockHeld: return "lock_held";
     case EndReason::kTargetUnavailable: return "target_unavailable";
     case EndReason::kStartupFailed: return "startup_failed";

@@ -33,6 +33,8 @@ enum class EndReason {
   kStopped,            // "stopped": a signal (a console event on Windows) stopped it
   kCutShort,           // "cut_short": the run budget stopped it (a database did not answer in time)
   kBrokeOff,           // "broke_off": an error of the run itself (a view that could not be opened)
+  kFault,              // "fault": a lost connection that could not be reopened, a full database, or a
+                       // call that never returned (the watchdog's last resort)
   kLockHeld,           // "lock_held": another run holds the ZOT database's run lock
   kTargetUnavailable,  // "target_unavailable": the ZOT database is not configured or not open
   kStartupFailed,      // "startup_failed": options, files, the VELK database, the login

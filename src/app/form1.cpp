@@ -1,5 +1,8 @@
 #include "app/form1.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "app/lotes.h"
 
 #include "data/shared_source.h"
@@ -51,61 +54,170 @@ bool Form1::MustStop() {
   return !stopReason_.empty();
 }
 
+namespace {
+
+// Passes the batched walk's rows to Form1, which notes them as handed.
+class Relay : public RunObserver {
+ public:
+  using Hand = std::function<void(const std::string&, const std::string&, const TransferResult&)>;
+  explicit Relay(Hand hand) : hand_(std::move(hand)) {}
+  void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) override {
+    hand_(tabla, codigo, r);
+  }
+
+ private:
+  Hand hand_;
+};
+
+}  // namespace
+
+uint64_t Form1::CodeHash(const std::string& codigo) {
+  return static_cast<uint64_t>(std::hash<std::string>{}(codigo));
+}
+
+void Form1::Hand(const char* tabla, const std::string& codigo, const TransferResult& r) {
+  handed_.push_back(CodeHash(codigo));
+  if (observer_) observer_->OnRow(tabla, codigo, r);
+}
+
+bool Form1::Handed(const std::string& codigo) const {
+  return std::binary_search(handedSorted_.begin(), handedSorted_.end(), CodeHash(codigo));
+}
+
 void Form1::ReportNotTried(ado::Recordset& rs, const char* tabla) {
   if (!observer_) return;
   VelkUtil& util = SharedVelkUtil();
   TransferResult r;
   r.outcome = TransferOutcome::NotTried;
   r.mensaje = stopReason_;
-  for (; !rs.Eof(); rs.MoveNext()) observer_->OnRow(tabla, util.ValorCampo(rs.Fields("CODIGO")).ToText(), r);
+  for (; !rs.Eof(); rs.MoveNext()) Hand(tabla, util.ValorCampo(rs.Fields("CODIGO")).ToText(), r);
 }
 
 void Form1::ReportViewNotTried(const char* sqlText, const char* tabla) {
   if (!observer_) return;
   DB_Dll& db = SharedSource();
-  ado::Recordset rs;
-  std::string sql = sqlText;
-  db.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
+  handed_.clear();
+  viewInHand_ = tabla;
   observer_->OnTableStart(tabla);
-  if (rs.State() == ado::state::kOpen && !rs.Bof()) {
-    rs.MoveFirst();
-    ReportNotTried(rs, tabla);
+  try {
+    ado::Recordset rs;
+    std::string sql = sqlText;
+    // A source lost for good (the run stopped for it) has nothing to list.
+    if (db.gCnn.State() == ado::state::kOpen) db.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
+    if (rs.State() == ado::state::kOpen && !rs.Bof()) {
+      rs.MoveFirst();
+      ReportNotTried(rs, tabla);
+    }
+  } catch (const ado::ConnectionFault&) {
+    // The source is gone too: the rows left cannot be listed.
   }
   observer_->OnTableEnd(tabla);
 }
 
+void Form1::ReportRestNotTried(const char* sqlText, const char* tabla) {
+  if (!observer_) return;
+  handedSorted_ = handed_;
+  std::sort(handedSorted_.begin(), handedSorted_.end());
+  VelkUtil& util = SharedVelkUtil();
+  TransferResult r;
+  r.outcome = TransferOutcome::NotTried;
+  r.mensaje = stopReason_;
+  try {
+    ado::Recordset rs;
+    SharedSource().OpenWithoutHandler(sqlText, rs);
+    for (; !rs.Eof(); rs.MoveNext()) {
+      const std::string codigo = util.ValorCampo(rs.Fields("CODIGO")).ToText();
+      if (!Handed(codigo)) Hand(tabla, codigo, r);
+    }
+  } catch (const ado::ConnectionFault&) {
+    // The source is gone too (or the stop gave the read up): the list ends here.
+  } catch (const Error&) {
+  }
+}
+
+void Form1::RollBackTarget() {
+  ado::Connection& target = DBZot().gCnn;
+  try {
+    const std::shared_ptr<ado::Engine> engine = target.SharedEngine();
+    if (engine && engine->InTransaction()) target.RollbackTrans();
+  } catch (...) {
+    // A lost session took its transaction with it.
+  }
+}
+
+bool Form1::Walk(ado::Recordset& rs, const char* tabla, bool clientes, bool repaso, std::string& enCurso) {
+  VelkUtil& util = SharedVelkUtil();
+  if (rs.Bof()) return true;
+  rs.MoveFirst();
+  if (batchSize_ > 0) {
+    while (repaso && !rs.Eof() && Handed(util.ValorCampo(rs.Fields("CODIGO")).ToText())) rs.MoveNext();
+    Relay relay([this](const std::string& t, const std::string& codigo, const TransferResult& r) {
+      Hand(t.c_str(), codigo, r);
+    });
+    const bool done = RecorrerEnLotes(
+        rs, tabla, clientes, batchSize_, simular_, observer_ ? &relay : nullptr, [this] { return MustStop(); },
+        [this](const std::string& caption) { SetLabel1(caption); });
+    if (!done) ReportNotTried(rs, tabla);
+    return done;
+  }
+  while (!rs.Eof()) {
+    const std::string codigo = util.ValorCampo(rs.Fields("CODIGO")).ToText();
+    if (repaso && Handed(codigo)) {
+      rs.MoveNext();
+      continue;
+    }
+    enCurso = codigo;
+    const TransferResult r = clientes ? AltaCliente(codigo, "") : AltaProveedor(codigo);
+    enCurso.clear();
+    Hand(tabla, codigo, r);
+    SetLabel1(util.ValorCampo(rs.Fields("CODIGO")).ToText() + util.ValorCampo(rs.Fields("razon_social")).ToText());
+    rs.MoveNext();
+    CurrentUi().DoEvents();
+    if (MustStop()) {
+      ReportNotTried(rs, tabla);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool Form1::RunView(const char* sqlText, const char* tabla, bool clientes) {
   DB_Dll& db = SharedSource();
-  VelkUtil& util = SharedVelkUtil();
-  ado::Recordset rs;
-  std::string sql = sqlText;
-  db.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
+  handed_.clear();
+  handedSorted_.clear();
+  viewInHand_ = tabla;
   if (observer_) observer_->OnTableStart(tabla);
   bool stopped = false;
-  if (!rs.Bof() && batchSize_ > 0) {
-    rs.MoveFirst();
-    stopped = !RecorrerEnLotes(
-        rs, tabla, clientes, batchSize_, simular_, observer_, [this] { return MustStop(); },
-        [this](const std::string& caption) { SetLabel1(caption); });
-    if (stopped) ReportNotTried(rs, tabla);
-  } else if (!rs.Bof()) {
-    rs.MoveFirst();
-    while (!rs.Eof()) {
-      const std::string codigo = util.ValorCampo(rs.Fields("CODIGO")).ToText();
-      const TransferResult r = clientes ? AltaCliente(codigo, "") : AltaProveedor(codigo);
-      if (observer_) observer_->OnRow(tabla, codigo, r);
-      SetLabel1(util.ValorCampo(rs.Fields("CODIGO")).ToText() + util.ValorCampo(rs.Fields("razon_social")).ToText());
-      rs.MoveNext();
-      CurrentUi().DoEvents();
-      if (MustStop()) {
-        stopped = true;
-        ReportNotTried(rs, tabla);
-        break;
+  for (bool repaso = false;; repaso = true) {
+    if (repaso) {
+      handedSorted_ = handed_;
+      std::sort(handedSorted_.begin(), handedSorted_.end());
+    }
+    std::string enCurso;
+    try {
+      ado::Recordset rs;
+      std::string sql = sqlText;
+      db.AbrirRecordset(sql, rs, nullptr, 0, 1, -1, true);
+      stopped = !Walk(rs, tabla, clientes, repaso, enCurso);
+      if (clientes) db.CierraRecordset(rs);
+      break;
+    } catch (const ado::ConnectionFault& fault) {
+      RollBackTarget();
+      std::string reason;
+      if (stopReason_.empty() && recovery_ && recovery_(fault, reason)) continue;
+      if (stopReason_.empty()) stopReason_ = reason.empty() ? fault.Reason() : reason;
+      stopped = true;
+      if (!enCurso.empty() && observer_) {
+        TransferResult r;
+        r.outcome = fault.Kind() == ado::FaultKind::kStopped ? TransferOutcome::NotTried : TransferOutcome::Failed;
+        r.mensaje = stopReason_;
+        Hand(tabla, enCurso, r);
       }
+      ReportRestNotTried(sqlText, tabla);
+      break;
     }
   }
   if (observer_) observer_->OnTableEnd(tabla);
-  if (clientes) db.CierraRecordset(rs);
   return !stopped;
 }
 
@@ -124,6 +236,8 @@ void Form1::Command1_Click() {
     ~Release() { lock.Release(); }
   } release{runLock_};
   if (observer_) observer_->OnRunStart();
+  viewInHand_.clear();
+  handed_.clear();
   StartTransferRun();
   SetCommand1Enabled(false);
   if (!RunView("select * from vt_clientes", "clientes", true)) {

@@ -27,13 +27,27 @@
 // the run ends. A target without a lock (an engine that offers none, a target not open)
 // runs as before. The batch command takes the lock itself (it may wait for it) and turns
 // this off.
+//
+// Faults (unattended runs, whose connections raise ado::ConnectionFault): a lost or
+// stalled connection, a full database or a call given up for a stop ends the row in hand
+// (on the batched run, the batch in hand; an open transaction of the target is rolled
+// back) without an error report per row, and the recovery decides (SetRecovery,
+// app/run_recovery.h). When it lets the run go on, the view is read again from its start
+// and every row not yet handed to the observer is done (the row in hand again). Else the
+// run stops with the recovery's reason: the row in hand is reported failed (NotTried when
+// a stop gave it up), the rows left NotTried, as for any stop. Without a recovery a fault
+// stops the run with its own reason.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/run_lock.h"
 #include "app/velk_trans.h"
+#include "platform/ado/faults.h"
 #include "platform/ado/recordset.h"
 
 namespace vz {
@@ -65,6 +79,9 @@ class Form1 {
 
   void SetView(Form1View* view) { view_ = view; }
   void SetObserver(RunObserver* observer) { observer_ = observer; }
+  // What the run does after a fault (see above): true to go on, else false with the reason.
+  using Recovery = std::function<bool(const ado::ConnectionFault& fault, std::string& reason)>;
+  void SetRecovery(Recovery recovery) { recovery_ = std::move(recovery); }
 
   // Rows per batch of the run (0, the default: row by row, the window's run); see
   // app/lotes.h. `simular`: the batches write nothing (the caller also makes the target's
@@ -81,6 +98,14 @@ class Form1 {
   void RequestStop(const std::string& reason);
   const std::string& StopReason() const { return stopReason_; }
 
+  // For a watchdog's last resort (the run's thread stuck in a call): the view in hand
+  // ("clientes", "proveedores", "" before the first) and the codes of it handed to the
+  // observer, as CodeHash values in the order handed. Each row is noted before the
+  // observer hears of it, so an observer's lock orders these reads.
+  const std::string& ViewInHand() const { return viewInHand_; }
+  const std::vector<uint64_t>& HandedInView() const { return handed_; }
+  static uint64_t CodeHash(const std::string& codigo);
+
   const std::string& Label1() const { return label1_; }
   bool Command1Enabled() const { return command1Enabled_; }
   bool Running() const { return running_; }
@@ -91,6 +116,18 @@ class Form1 {
   void SetCommand1Enabled(bool enabled);
   // Walks one view; false when the run was stopped.
   bool RunView(const char* sql, const char* tabla, bool clientes);
+  // Walks the view open in `rs` from its first row (after a fault: from its first row not
+  // yet handed over); false when the run was stopped. `enCurso` names the row path's row
+  // in hand while its transfer runs.
+  bool Walk(ado::Recordset& rs, const char* tabla, bool clientes, bool repaso, std::string& enCurso);
+  // Hands a row's result to the observer and notes it as handed.
+  void Hand(const char* tabla, const std::string& codigo, const TransferResult& r);
+  bool Handed(const std::string& codigo) const;
+  // After a fault the run does not recover from: the rows of the view not yet handed over,
+  // as NotTried (read again; a failure there ends the list).
+  void ReportRestNotTried(const char* sql, const char* tabla);
+  // A transaction the fault left open on the target is rolled back.
+  static void RollBackTarget();
   // True (and StopReason() set) when the run must stop now.
   bool MustStop();
   // Tells the observer the rows of `rs` from the current one as not tried.
@@ -113,6 +150,12 @@ class Form1 {
   std::string stopReason_;
   bool takesRunLock_ = true;
   RunLock runLock_;
+  Recovery recovery_;
+  std::string viewInHand_;
+  // The codes of the view in hand handed to the observer, as hashes (8 bytes a row),
+  // sorted on demand for the walk after a fault.
+  std::vector<uint64_t> handed_;
+  mutable std::vector<uint64_t> handedSorted_;
 };
 
 }  // namespace vz

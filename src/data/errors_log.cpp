@@ -90,7 +90,7 @@ int16_t DB_Dll::TratamientoErrores(const Error& CodErr, std::optional<int> Boton
         fmt::format("{:02d}-{:02d}-{:04d} {:02d}:{:02d}:{:02d}", month, day, year, hour, minute, second) +
         " Rutina: " + text::Trim(routinePart) + " Mensaje " + text::Trim(message) + " Respondi\xC3\xB3 : " +
         AnswerWord(answer);
-    if (!AppendLine(logPath, line)) ReportWriteFailure(logPath, ErrorLogUnwritable(logPath));
+    if (!AppendLogLine(logPath, line)) ReportWriteFailure(logPath, ErrorLogUnwritable(logPath));
   });
   return static_cast<int16_t>(answer);
 }

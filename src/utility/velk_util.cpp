@@ -111,18 +111,7 @@ int16_t VelkUtil::TratarError(const Error& error, std::optional<int> buttons,
   if (!rutina.empty()) message += "\r\nRutina: " + rutina;
 
   const int answer = MsgBox(message, buttons.value_or(kDefaultErrorStyle), kErrorTitle);
-
-  try {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    Now().ToParts(year, month, day, hour, minute, second);
-    const std::string line = fmt::format(
-        "{:02}-{:02}-{:04} {:02}:{:02}:{:02} Rutina: {} Mensaje {} Respondi\xC3\xB3 : {}", month,
-        day, year, hour, minute, second, text::Trim(rutina), text::Trim(summary), AnswerWord(answer));
-    const std::string path = ErrorLogPath();
-    if (!AppendLine(path, line)) ReportWriteFailure(path, ErrorLogUnwritable(path));
-  } catch (...) {
-    // The answer matters more than the log: a log line that cannot be made is dropped.
-  }
+  LogErrorLine(rutina, summary, AnswerWord(answer));
   return static_cast<int16_t>(answer);
 }
 
@@ -133,6 +122,20 @@ std::string VelkUtil::AgregarBarra(const std::string& folder) const {
 }
 
 void VelkUtil::PrepararVentana(void* /*window*/, bool /*flag*/) const {}
+
+void LogErrorLine(const std::string& rutina, const std::string& mensaje, const std::string& respuesta) {
+  try {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    Now().ToParts(year, month, day, hour, minute, second);
+    const std::string line = fmt::format(
+        "{:02}-{:02}-{:04} {:02}:{:02}:{:02} Rutina: {} Mensaje {} Respondi\xC3\xB3 : {}", month,
+        day, year, hour, minute, second, text::Trim(rutina), text::Trim(mensaje), respuesta);
+    const std::string path = ErrorLogPath();
+    if (!AppendLogLine(path, line)) ReportWriteFailure(path, ErrorLogUnwritable(path));
+  } catch (...) {
+    // The answer matters more than the log: a log line that cannot be made is dropped.
+  }
+}
 
 VelkUtil& SharedVelkUtil() {
   static VelkUtil shared;

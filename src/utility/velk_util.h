@@ -82,4 +82,8 @@ VelkUtil& SharedVelkUtil();
 // The log file of TratarError: AgregarBarra(ProgramFolder()) & "QMERR.LOG".
 std::string ErrorLogPath();
 
+// Appends one line to that log in TratarError's form, `respuesta` as the answer's word
+// (empty for none); a log that cannot be written is reported as TratarError's is.
+void LogErrorLine(const std::string& rutina, const std::string& mensaje, const std::string& respuesta = "");
+
 }  // namespace vz

@@ -290,6 +290,31 @@ TEST_P(ConnectionContract, SystemSqlServerTextRuns) {
   }
 }
 
+// A backslash is an ordinary character inside a literal, as in the system's SQL Server
+// text, also where the database's strings take backslash escapes (PostgreSQL with
+// standard_conforming_strings off, set on the test's own database).
+TEST_P(ConnectionContract, ABackslashIsAnOrdinaryCharacterInLiterals) {
+  if (Engine().name == "PostgreSQL") {
+    Setup("DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET standard_conforming_strings = off', current_database()); "
+          "END $$");
+  }
+  Connection c;
+  Open(c);
+  c.Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, codigo VARCHAR(30))");
+  c.Execute("INSERT INTO t (id, codigo) VALUES (1, 'uno')");
+  c.Execute("INSERT INTO t (id, codigo) VALUES (2, '\\''OR 1=1--')");
+  c.Execute("INSERT INTO t (id, codigo) VALUES (3, 'fin\\')");
+  auto rs = c.Execute("SELECT id, codigo FROM t WHERE codigo = '\\''OR 1=1--'");
+  ASSERT_FALSE(rs->Eof());
+  EXPECT_EQ(rs->Fields(0).Value().ToText(), "2");
+  EXPECT_EQ(rs->Fields(1).Value().ToText(), "\\'OR 1=1--");
+  rs->MoveNext();
+  EXPECT_TRUE(rs->Eof());
+  rs = c.Execute("SELECT id FROM t WHERE codigo = 'fin\\'");
+  ASSERT_FALSE(rs->Eof());
+  EXPECT_EQ(rs->Fields(0).Value().ToText(), "3");
+}
+
 // Literals lifted into parameters by a statement cache must give the same results.
 TEST_P(ConnectionContract, QuotedLiteralsKeepTheirMeaning) {
   Connection c;

@@ -67,6 +67,24 @@ TEST(ProcessTest, AppendLineAddsCrLfLines) {
   EXPECT_FALSE(AppendLine(dir.Path(), "x"));
 }
 
+// A log turns over at its size: the full file becomes "<log>.1" (an older one there goes),
+// the line starts a new file; below the size it only grows.
+TEST(ProcessTest, ALogStaysBounded) {
+  test::TempDir dir;
+  const std::string log = dir.File("QMERR.LOG");
+  const std::string full(kLogMaxBytes, 'x');
+  test::WriteFile(log, full.substr(0, kLogMaxBytes - 1));
+  test::WriteFile(log + ".1", "la de antes\r\n");
+  EXPECT_TRUE(AppendLogLine(log, "uno"));
+  EXPECT_EQ(std::filesystem::file_size(log), kLogMaxBytes + 4);
+  EXPECT_EQ(test::ReadFile(log + ".1"), "la de antes\r\n");
+  EXPECT_TRUE(AppendLogLine(log, "dos"));
+  EXPECT_EQ(test::ReadFile(log), "dos\r\n");
+  EXPECT_EQ(std::filesystem::file_size(log + ".1"), kLogMaxBytes + 4);
+  EXPECT_TRUE(AppendLogLine(log, "tres"));
+  EXPECT_EQ(test::ReadFile(log), "dos\r\ntres\r\n");
+}
+
 TEST(ProcessTest, ClockCanBeFixedForTests) {
   {
     test::ClockScope clock(Date::FromParts(2005, 10, 7, 14, 3, 22));

@@ -2,6 +2,10 @@
 // ends the process at once with its last words.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "platform/basic/stop_request.h"
 
@@ -25,6 +29,20 @@ TEST(StopRequest, TheFirstSignalOfEachKindAsksAndIsNamed) {
     EXPECT_TRUE(StopRequested());
     EXPECT_EQ(StopSignalName(), name);
   }
+}
+
+// The handler wakes a thread waiting for the request (through its pipe).
+TEST(StopRequest, ASignalWakesAWaitingThread) {
+  StopScope scope;
+  InstallStopHandlers("adiós");
+  bool woken = false;
+  std::thread waiter([&woken] { woken = WaitForStopRequest(std::chrono::seconds(30)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto start = std::chrono::steady_clock::now();
+  ::kill(::getpid(), SIGTERM);
+  waiter.join();
+  EXPECT_TRUE(woken);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(StopRequestDeathTest, ASecondSignalEndsAtOnceWithCodeOne) {

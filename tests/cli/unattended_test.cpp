@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -289,6 +291,90 @@ INSTANTIATE_TEST_SUITE_P(Signals, UnattendedSignalTest, ::testing::Values(SIGINT
                            return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
                          });
 
+// A stop while the first row waits for another connection's write lock (--max-wait 60):
+// the wait is cancelled and the run ends at once, every row reported, nothing written.
+TEST_P(UnattendedPathTest, AStopCancelsAWaitForALock) {
+  WriteLock other(zot_);
+  BatchProcess p = Start({"--max-wait", "60", "--report", report_});
+  WaitForLines(report_ + ".partial", 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const Clock::time_point start = Clock::now();
+  ::kill(p.pid, SIGTERM);
+  const BatchOutcome r = WaitBatchProgram(p);
+  const double took = Seconds(start);
+  EXPECT_LT(took, 10) << "the wait for the lock must be cancelled";
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.out.find("no intentados 105; "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("; ejecución interrumpida (SIGTERM)\n"), std::string::npos) << r.out;
+  const std::vector<ReportLine> lines = ReportLines(ReadFile(report_));
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kFilas));
+  for (const ReportLine& l : lines) EXPECT_EQ(l.resultado, "no_intentado") << l.codigo;
+  EXPECT_EQ(other.Release(), SQLITE_OK);
+  EXPECT_EQ(Written(), 0);
+}
+
+// The ZOT's disk fills up mid-run (a small tmpfs): the run stops with one message naming
+// the cause, the rows left not tried with it, one line in the error log, exit code 1. With
+// room again, a new run completes the target exactly.
+class UnattendedFullDiskTest : public UnattendedPathTest {
+ protected:
+  void SetUp() override {
+    UnattendedPathTest::SetUp();
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    disk_ = dir_.File("disco");
+    fs::create_directory(disk_);
+    if (std::system(("mount -t tmpfs -o size=256k tmpfs '" + disk_ + "' 2>/dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    }
+    mounted_ = true;
+    zotLleno_ = disk_ + "/zot.db";
+    fs::copy_file(zot_, zotLleno_);
+    cli::PointVelkAtZot(velk_, zotLleno_);
+    // About a dozen rows' room, and no more.
+    const std::uintmax_t free = fs::space(disk_).available;
+    WriteFile(disk_ + "/relleno", std::string(free > 24576 ? free - 24576 : 0, 'x'));
+  }
+  void TearDown() override {
+    if (mounted_) std::system(("umount '" + disk_ + "'").c_str());
+  }
+  long Lleno(const std::string& table) { return std::stol(QueryOne(zotLleno_, "select count(*) from " + table)); }
+
+  std::string disk_;
+  std::string zotLleno_;
+  bool mounted_ = false;
+};
+
+TEST_P(UnattendedFullDiskTest, AFullDiskEndsTheRunWithOneMessage) {
+  const BatchOutcome r = Run({"--report", report_});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(Count(r.err, "está llena"), 1) << r.err;
+  EXPECT_NE(r.err.find("ejecución detenida: la base del ZOT está llena ("), std::string::npos) << r.err;
+  EXPECT_LT(Count(r.err, "\n"), 4) << r.err;
+  EXPECT_NE(r.out.find("; ejecución detenida: la base del ZOT está llena ("), std::string::npos) << r.out;
+  EXPECT_EQ(Count(ReadFile(dir_.File("QMERR.LOG")), "\r\n"), 1) << ReadFile(dir_.File("QMERR.LOG"));
+  const std::vector<ReportLine> lines = ReportLines(ReadFile(report_));
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kFilas));
+  long nuevos = 0, noIntentados = 0;
+  for (const ReportLine& l : lines) {
+    nuevos += l.resultado == "nuevo";
+    noIntentados += l.resultado == "no_intentado";
+  }
+  EXPECT_GT(noIntentados, kFilas / 2);
+  EXPECT_EQ(Lleno("MA_Clientes") + Lleno("MA_proveedores"), nuevos);
+
+  fs::remove(disk_ + "/relleno");
+  const BatchOutcome again = Run();
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_NE(again.out.find("total: leídos 105, nuevos " + std::to_string(kFilas - nuevos) + ", actualizados 0, sin cambios " +
+                           std::to_string(nuevos) + ", no encontrados 0, fallidos 0;"),
+            std::string::npos)
+      << again.out;
+  EXPECT_EQ(Lleno("MA_Clientes") + Lleno("MA_proveedores"), kFilas);
+  EXPECT_EQ(std::stol(QueryOne(zotLleno_, "select count(distinct codigo) from MA_Clientes")), kClientes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UnattendedFullDiskTest, ::testing::Values(0L, 7L), PathName);
+
 // A second signal while the first row still waits for a lock ends the process at once;
 // the previous report stays, the rows so far are in the .partial.
 TEST_F(UnattendedTest, ASecondSignalEndsAtOnce) {
@@ -298,9 +384,11 @@ TEST_F(UnattendedTest, ASecondSignalEndsAtOnce) {
   WaitForLines(report_ + ".partial", 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const Clock::time_point start = Clock::now();
+  // The first stop gives the wait up after a few tenths of a second: the second signal
+  // (another one, so that the two are not merged) comes before that.
   ::kill(p.pid, SIGTERM);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ::kill(p.pid, SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ::kill(p.pid, SIGINT);
   const BatchOutcome r = WaitBatchProgram(p);
   EXPECT_LT(Seconds(start), 30) << "the second signal must not wait for the lock";
   EXPECT_EQ(r.code, 1);

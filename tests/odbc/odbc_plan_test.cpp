@@ -74,6 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"SqliteDataSourceWaitsForLocksInTheEngine", "PROVIDER=SQLOLEDB;Server=vzsqlite;Database =/x/a.db;UId=;Pwd=;",
                  {"pg", "vzsqlite"}, {"SQLite3"}, {}, "DSN=vzsqlite;DATABASE=/x/a.db;Timeout=1;", 15, "/x/a.db",
                  {"PostgreSQL Unicode", "SQLite3"}},
+        PlanCase{"PostgresProbesASilentServer", "PROVIDER=SQLOLEDB;Server=pg;Database =z;UId=u;Pwd=p;",
+                 {"pg", "vzsqlite"}, {}, {}, "DSN=pg;DATABASE=z;UID=u;PWD={p};KeepaliveTime=30;KeepaliveInterval=10;", 15,
+                 "z", {"PostgreSQL Unicode", "SQLite3"}},
+        PlanCase{"PostgresKeepAliveGivenStays", "Driver={PostgreSQL Unicode};Server=h;KeepaliveTime=600", {}, {}, {},
+                 "Driver={PostgreSQL Unicode};Server=h;KeepaliveTime=600;", 15, ""},
         PlanCase{"SqliteTimeoutGivenStays", "PROVIDER=SQLOLEDB;Server=vzsqlite;Database =a.db;UId=;Pwd=;;Timeout=500",
                  {"vzsqlite"}, {}, {}, "DSN=vzsqlite;DATABASE=a.db;Timeout=500;", 15, "a.db", {"SQLite3"}},
         // Login timeouts beyond an int are the largest; ones that are no usable number are

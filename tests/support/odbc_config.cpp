@@ -125,6 +125,14 @@ std::string SqliteOdbcConnString(const std::string& path, std::string* why) {
 
 std::string PgPassword() { return Env("VZ_PG_PASSWORD"); }
 
+std::string PgDataSourceThrough(int port) {
+  const std::string name = "vzpg" + std::to_string(port);
+  std::ofstream ini(UseOdbcConfig() + "/odbc.ini", std::ios::app);
+  ini << "[" << name << "]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" << port
+      << "\nDatabase=" << Env("VZ_PG_DATABASE") << "\n\n";
+  return name;
+}
+
 std::string PgOdbcConnString(std::string* why) {
   UseOdbcConfig();
   if (!PgConfigured()) {

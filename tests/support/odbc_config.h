@@ -33,6 +33,9 @@ std::string SqliteOdbcConnString(const std::string& path, std::string* why = nul
 std::string PgOdbcConnString(std::string* why = nullptr);
 // The password of the PostgreSQL test user.
 std::string PgPassword();
+// A data source like "vzpg" that reaches the server through 127.0.0.1:`port` (a proxy in
+// front of it), added to the configuration; returns its name.
+std::string PgDataSourceThrough(int port);
 
 // The ODBC engines of the ADO contract suite (see engines.h).
 // "SQLiteOdbc": a fresh SQLite file reached through the SQLite ODBC driver; set-up and

@@ -43,6 +43,8 @@ std::string PgOdbcConnString(std::string* why) { return Unavailable(why); }
 
 std::string PgPassword() { return ""; }
 
+std::string PgDataSourceThrough(int) { return ""; }
+
 EngineFixture SqliteOdbcEngineFixture() { return UnavailableEngine("SQLiteOdbc"); }
 
 EngineFixture PostgresEngineFixture() { return UnavailableEngine("PostgreSQL"); }

@@ -87,6 +87,7 @@ Connection::~Connection() = default;
 void Connection::Open(const std::string& connectionString, const std::string& user,
                       const std::string& password, int) {
   errors_.Clear();
+  CallScope call(*this, ConnectionTimeout >= 0 ? ConnectionTimeout : 15);
   try {
     if (engine_) throw Error(3705, "Operation is not allowed when the object is open.", kSource);
     const auto items = ParseConnectionString(connectionString);
@@ -103,7 +104,9 @@ void Connection::Open(const std::string& connectionString, const std::string& us
       catalog = ConnectionValue(items, "Data Source");
       engine = OpenSqliteEngine(catalog, sqliteMode);
     } else {
-      engine = OpenOdbcEngine(connectionString, user, password, catalog);
+      OdbcEngineOptions options;
+      options.loginTimeout = ConnectionTimeout;
+      engine = OpenOdbcEngine(connectionString, user, password, catalog, options);
       if (readOnly && engine->SqlDialect() == Dialect::PostgreSQL) {
         int64_t affected = 0;
         engine->Execute("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", &affected);
@@ -111,14 +114,100 @@ void Connection::Open(const std::string& connectionString, const std::string& us
     }
     engine->SetCommandTimeout(commandTimeout_);
     engine->SetMaxValueBytes(MaxValueBytes);
-    engine_ = std::move(engine);
+    SetEngine(std::move(engine));
     rewritten_.clear();
     catalog_ = catalog;
     connectionString_ = connectionString;
+    openUser_ = user;
+    openPassword_ = password;
   } catch (const Error& e) {
     errors_.Add(e);
     throw;
   }
+}
+
+void Connection::Reopen() {
+  const std::string connectionString = connectionString_;
+  const std::string user = openUser_;
+  const std::string password = openPassword_;
+  std::shared_ptr<Engine> old;
+  {
+    std::lock_guard<std::mutex> lock(callMutex_);
+    old = std::move(engine_);
+  }
+  const std::string session = old ? old->SessionKey() : std::string();
+  old.reset();  // outside the lock: a driver may take a moment to let a dead session go
+  Open(connectionString, user, password);
+  // The old session may still run on the server (its client was cut off): it is ended, so
+  // that no write of it lands after the new session read the row again.
+  if (!session.empty()) {
+    try {
+      engine_->EndSession(session);
+    } catch (const Error&) {
+      // Gone already, or not ours to end: the server ends it when it notices.
+    }
+  }
+}
+
+void Connection::SetEngine(std::shared_ptr<Engine> engine) {
+  std::lock_guard<std::mutex> lock(callMutex_);
+  engine_ = std::move(engine);
+}
+
+Connection::CallScope::CallScope(Connection& c, int limitSeconds) : c_(c) {
+  std::shared_ptr<Engine> engine;
+  {
+    std::lock_guard<std::mutex> lock(c_.callMutex_);
+    if (c_.callDepth_++ > 0) return;
+    ++c_.callId_;
+    c_.callSince_ = std::chrono::steady_clock::now();
+    c_.callLimit_ = limitSeconds;
+    c_.givenUp_ = FaultKind::kNone;
+    c_.givenUpReason_.clear();
+    engine = c_.engine_;
+  }
+  if (engine) engine->ClearCancel();
+}
+
+Connection::CallScope::~CallScope() {
+  std::lock_guard<std::mutex> lock(c_.callMutex_);
+  --c_.callDepth_;
+}
+
+FaultKind Connection::CallScope::GivenUp(std::string& reason) const {
+  std::lock_guard<std::mutex> lock(c_.callMutex_);
+  reason = c_.givenUpReason_;
+  return c_.givenUp_;
+}
+
+std::optional<Connection::CallInHand> Connection::CallNow() const {
+  std::lock_guard<std::mutex> lock(callMutex_);
+  if (callDepth_ == 0) return std::nullopt;
+  return CallInHand{callId_, callSince_, callLimit_};
+}
+
+bool Connection::GiveUpCall(uint64_t id, FaultKind kind, const std::string& reason, bool sever) {
+  std::lock_guard<std::mutex> lock(callMutex_);
+  if (callDepth_ == 0 || callId_ != id) return false;
+  if (givenUp_ == FaultKind::kNone) {
+    givenUp_ = kind;
+    givenUpReason_ = reason;
+  }
+  // Under the lock: the engine stays alive and the call stays this one while it is asked.
+  if (engine_) {
+    if (sever) {
+      engine_->Sever();
+    } else {
+      engine_->Cancel();
+    }
+  }
+  return true;
+}
+
+void Connection::RaiseIfFault(const Error& e, FaultKind givenUp, const std::string& reason) {
+  const FaultKind kind = givenUp != FaultKind::kNone ? givenUp : FaultOf(e, SqlDialect());
+  if (kind == FaultKind::kNone) return;
+  throw ConnectionFault(kind, e, reason, this);
 }
 
 void Connection::OpenWithEngine(const std::string& connectionString, std::shared_ptr<Engine> engine,
@@ -127,7 +216,7 @@ void Connection::OpenWithEngine(const std::string& connectionString, std::shared
   if (engine_) throw Error(3705, "Operation is not allowed when the object is open.", kSource);
   engine->SetCommandTimeout(commandTimeout_);
   engine->SetMaxValueBytes(MaxValueBytes);
-  engine_ = std::move(engine);
+  SetEngine(std::move(engine));
   rewritten_.clear();
   catalog_ = catalog;
   connectionString_ = connectionString;
@@ -140,7 +229,11 @@ void Connection::TakeEngineWarnings() {
 
 void Connection::Close() {
   if (!engine_) RaiseClosed();
-  engine_.reset();
+  std::shared_ptr<Engine> old;
+  {
+    std::lock_guard<std::mutex> lock(callMutex_);
+    old = std::move(engine_);
+  }
 }
 
 int Connection::State() const { return engine_ ? state::kOpen : state::kClosed; }

@@ -14,13 +14,22 @@
 // opens for reading and writing.
 //
 // Every failed call raises vz::Error and leaves its provider errors in Errors(); a call
-// that succeeds clears them (an engine may leave warnings there after a success).
+// that succeeds clears them (an engine may leave warnings there after a success). With
+// SetRaiseFaults(true) (unattended runs), a call that failed because the connection was
+// lost or the database is full, or that another thread gave up (GiveUpCall), raises
+// ConnectionFault instead (faults.h).
+//
+// Threads: the connection is used by one thread. Another thread (a run's watchdog) may
+// only ask CallNow() and GiveUpCall(): which call is in hand since when, and give it up.
 // SQL is the system's SQL Server text; the connection rewrites it for engines that speak
 // another dialect (see dialect.h).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -28,6 +37,7 @@
 
 #include "platform/ado/engine.h"
 #include "platform/ado/errors.h"
+#include "platform/ado/faults.h"
 #include "platform/ado/value_limits.h"
 #include "platform/basic/variant.h"
 
@@ -62,6 +72,34 @@ class Connection {
   // The largest text or binary value read or written (value_limits.h); takes effect at Open.
   int64_t MaxValueBytes = kDefaultMaxValueBytes;
   std::string DefaultDatabase;  // accepted; selects nothing on SQLite
+  // Seconds an Open may take to reach a server; -1: the string's "Connect Timeout", else 15.
+  int ConnectionTimeout = -1;
+
+  // Closes the session (a lost one) and opens again with the string, user and password of
+  // the last Open and the settings above; the command timeout, the row updates and the
+  // fault mode stay. A session the server may still run (a cut-off PostgreSQL session) is
+  // ended from the new one first (Engine::EndSession). Raises as Open does, leaving the
+  // connection closed.
+  void Reopen();
+
+  // See the header comment. Off by default.
+  void SetRaiseFaults(bool on) { raiseFaults_ = on; }
+  bool RaisesFaults() const { return raiseFaults_; }
+
+  // For another thread. The call in hand (an engine call through Guard, an Open or a
+  // Reopen): its number, unique in this connection's life, since when, and the seconds
+  // it may take (the command timeout; for an open, ConnectionTimeout or 15; 0: no limit).
+  struct CallInHand {
+    uint64_t id = 0;
+    std::chrono::steady_clock::time_point since;
+    int limitSeconds = 0;
+  };
+  std::optional<CallInHand> CallNow() const;
+  // Gives call `id` up when it is still in hand: the engine is asked to cancel it, or
+  // with `sever` its link to the server is cut (engine.h). When that call then fails,
+  // it raises ConnectionFault of `kind` with `reason` (fault mode), else its own error.
+  // False when that call is no longer in hand.
+  bool GiveUpCall(uint64_t id, FaultKind kind, const std::string& reason, bool sever);
 
   int CommandTimeout() const { return commandTimeout_; }
   void SetCommandTimeout(int seconds);
@@ -103,13 +141,31 @@ class Connection {
   // The database name a catalog restriction must match (file stem, or the database).
   const std::string& CatalogName() const { return catalog_; }
 
-  // Runs `fn`, recording any vz::Error in Errors() before it travels on; after a
-  // success, Errors() holds the warnings the engine left.
+  // Runs `fn` as one call in hand, recording any vz::Error in Errors() before it travels
+  // on (as ConnectionFault in fault mode when it is one); after a success, Errors() holds
+  // the warnings the engine left.
   template <typename F>
   auto Guard(F&& fn) -> decltype(fn());
 
  private:
+  // Marks a call in hand for CallNow() and GiveUpCall() (nested calls count as one).
+  class CallScope {
+   public:
+    CallScope(Connection& c, int limitSeconds);
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+    // How the call was given up (kNone: it was not), and why.
+    FaultKind GivenUp(std::string& reason) const;
+
+   private:
+    Connection& c_;
+  };
+
   void TakeEngineWarnings();
+  // Raises ConnectionFault when `e` is a fault or the call was given up; else returns.
+  void RaiseIfFault(const Error& e, FaultKind givenUp, const std::string& reason);
+  void SetEngine(std::shared_ptr<Engine> engine);
 
   std::shared_ptr<Engine> engine_;
   mutable std::unordered_map<std::string, std::string> rewritten_;  // texts the rewrite changed
@@ -119,11 +175,23 @@ class Connection {
   int64_t timeouts_ = 0;
   RowUpdate rowUpdate_ = RowUpdate::kWrite;
   Errors errors_;
+  std::string openUser_;
+  std::string openPassword_;
+  bool raiseFaults_ = false;
+  // The call in hand, shared with the watchdog's thread (engine_ is set under it too).
+  mutable std::mutex callMutex_;
+  int callDepth_ = 0;
+  uint64_t callId_ = 0;
+  std::chrono::steady_clock::time_point callSince_;
+  int callLimit_ = 0;
+  FaultKind givenUp_ = FaultKind::kNone;
+  std::string givenUpReason_;
 };
 
 template <typename F>
 auto Connection::Guard(F&& fn) -> decltype(fn()) {
   errors_.Clear();
+  CallScope call(*this, commandTimeout_);
   try {
     if constexpr (std::is_void_v<decltype(fn())>) {
       fn();
@@ -134,8 +202,11 @@ auto Connection::Guard(F&& fn) -> decltype(fn()) {
       return result;
     }
   } catch (const Error& e) {
-    if (e.Number() == err::kTimeout) ++timeouts_;
+    std::string reason;
+    const FaultKind givenUp = call.GivenUp(reason);
+    if (e.Number() == err::kTimeout && givenUp == FaultKind::kNone) ++timeouts_;
     errors_.Add(e);
+    if (raiseFaults_) RaiseIfFault(e, givenUp, reason);
     throw;
   }
 }

@@ -114,6 +114,25 @@ class Engine {
   // Seconds to wait for a statement (or a lock) before a timeout error; 0 waits forever.
   virtual void SetCommandTimeout(int seconds) = 0;
 
+  // Another thread (a run's watchdog) gives up the call in hand: Cancel asks it to end
+  // as soon as it can (a lock wait stops waiting, the server is asked to cancel the
+  // statement); the call then fails. Sever cuts the engine's link to its server, for a
+  // call that Cancel could not end (the server stopped answering): the call fails at once
+  // and the session is lost. Both return at once and may be called from any thread while
+  // the engine lives; the Connection calls them only while a call is in hand, and
+  // ClearCancel (on the calling thread) before each call. The defaults do nothing.
+  virtual void Cancel() {}
+  virtual void Sever() {}
+  virtual void ClearCancel() {}
+
+  // A session cut off from its client (Sever) may go on on the server: a write in it could
+  // still land, and its locks stay. SessionKey() names the session ("" when the engine
+  // cannot tell); a new engine on the same database ends that session with EndSession(key)
+  // (its work is rolled back and its locks let go, waiting a few seconds for it to end).
+  // Raises as a statement would.
+  virtual std::string SessionKey() const { return ""; }
+  virtual void EndSession(const std::string& key) { (void)key; }
+
   // The largest text or binary value, in bytes, the engine reads or writes
   // (value_limits.h). Engines that cannot bound what they read ignore it.
   virtual void SetMaxValueBytes(int64_t bytes) { (void)bytes; }

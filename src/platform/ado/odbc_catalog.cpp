@@ -14,6 +14,7 @@ namespace vz::ado::odbc {
 template <typename Call>
 std::vector<OdbcEngine::CatalogRow> OdbcEngine::CatalogRows(Call&& call, int wanted) {
   StmtHandle st = NewStatement();
+  BusyScope busy(*this, st.get());
   Check(call(st.get()), SQL_HANDLE_STMT, st.get());
   SQLSMALLINT ncols = 0;
   Check(SQLNumResultCols(st.get(), &ncols), SQL_HANDLE_STMT, st.get());

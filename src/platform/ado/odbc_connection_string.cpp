@@ -159,6 +159,15 @@ void AddLockWait(OdbcStringBuilder& b, const std::string& driver, bool timeoutGi
   if (!timeoutGiven && text::Contains(driver, "sqlite")) b.Add("Timeout", "1");
 }
 
+// The PostgreSQL driver probes a silent server with TCP keep-alives (its own settings
+// else the system's, two hours), so a link that died under a waiting statement is noticed
+// within about two minutes rather than hours; a string that names its own keeps them.
+void AddKeepAlive(OdbcStringBuilder& b, const std::string& driver, bool given) {
+  if (given || !(text::Contains(driver, "postgres") || text::Contains(driver, "psqlodbc"))) return;
+  b.Add("KeepaliveTime", "30");
+  b.Add("KeepaliveInterval", "10");
+}
+
 [[noreturn]] void RaiseNoDriver(const std::string& description) {
   throw MakePlainError(err::kUnspecified, "IM002", description);
 }
@@ -231,6 +240,7 @@ OdbcPlan PlanOdbcConnection(const std::string& connectionString, const std::stri
     std::string driver = FirstValue(items, {"DRIVER"});
     if (driver.empty()) driver = DataSourceDriver(installed, FirstValue(items, {"DSN"}));
     AddLockWait(b, driver, !FirstValue(items, {"Timeout"}).empty());
+    AddKeepAlive(b, driver, !FirstValue(items, {"KeepaliveTime", "KeepaliveInterval"}).empty());
     plan.odbcString = b.Text();
     return plan;
   }
@@ -298,6 +308,7 @@ OdbcPlan PlanOdbcConnection(const std::string& connectionString, const std::stri
              "UId", "User ID", "User", "Pwd", "Password"},
             plan);
   AddLockWait(b, driver, !FirstValue(items, {"Timeout"}).empty());
+  AddKeepAlive(b, driver, !FirstValue(items, {"KeepaliveTime", "KeepaliveInterval"}).empty());
   plan.odbcString = b.Text();
   return plan;
 }

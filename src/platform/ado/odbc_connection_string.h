@@ -20,6 +20,8 @@
 // The SQLite driver waits for locks itself, 100 seconds whatever the query timeout, unless
 // its "Timeout" item says otherwise: the engine gives it "Timeout=1" (unless the string
 // names one) and waits for locks itself, up to the command timeout.
+// The PostgreSQL driver (psqlODBC) gets "KeepaliveTime=30;KeepaliveInterval=10" unless
+// the string names either: a dead link under a waiting statement is noticed in minutes.
 // Quoting: PWD and DRIVER values are always brace-quoted ({...}, "}" doubled), any other
 // value only when it holds ";", "{", "}" or surrounding blanks: the PostgreSQL driver
 // keeps the braces of every value but the password as part of the value.

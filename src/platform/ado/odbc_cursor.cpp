@@ -59,7 +59,11 @@ bool OdbcCursor::Next(std::vector<Variant>& row) {
 
 bool OdbcCursor::FetchInto(std::vector<Variant>& row) {
   SQLHSTMT st = stmt_.get();
-  const SQLRETURN rc = SQLFetch(st);
+  SQLRETURN rc;
+  {
+    OdbcEngine::BusyScope busy(*engine_, st);
+    rc = SQLFetch(st);
+  }
   if (rc == SQL_NO_DATA) {
     Finish();
     return false;

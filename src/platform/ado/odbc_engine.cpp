@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "platform/ado/odbc_connection_string.h"
 #include "platform/ado/odbc_engine_impl.h"
@@ -17,11 +19,34 @@
 namespace vz::ado {
 namespace odbc {
 
-SQLHDBC Connect(const std::shared_ptr<EnvHandle>& env, const OdbcPlan& plan);
+SQLHDBC Connect(const std::shared_ptr<EnvHandle>& env, const OdbcPlan& plan, std::vector<os::OpenSocket>* sockets);
+
+namespace {
+
+std::atomic<int> g_cancelsInFlight{0};
+
+// Runs `sql` on `connection` and returns the first column of its first row as a number
+// (0 when it gives none); raises the statement's error.
+int64_t FirstNumber(OdbcEngine& engine, SQLHDBC connection, const std::string& sql) {
+  SQLHSTMT raw = SQL_NULL_HSTMT;
+  engine.Check(SQLAllocHandle(SQL_HANDLE_STMT, connection, &raw), SQL_HANDLE_DBC, connection);
+  StmtHandle st(raw);
+  WString w = Widen(sql);
+  const SQLRETURN rc = SQLExecDirectW(raw, w.data(), static_cast<SQLINTEGER>(w.size()));
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) engine.Raise(SQL_HANDLE_STMT, raw);
+  SQLBIGINT n = 0;
+  SQLLEN ind = 0;
+  if (rc != SQL_NO_DATA && SQL_SUCCEEDED(SQLFetch(raw)) &&
+      SQL_SUCCEEDED(SQLGetData(raw, 1, SQL_C_SBIGINT, &n, 0, &ind)) && ind != SQL_NULL_DATA)
+    return n;
+  return 0;
+}
+
+}  // namespace
 
 OdbcEngine::OdbcEngine(std::shared_ptr<EnvHandle> env, SQLHDBC dbc, OdbcPlan plan, int maxActive,
-                       int failAutocommitRestores)
-    : env_(std::move(env)), dbc_(dbc), plan_(std::move(plan)), password_(plan_.password) {
+                       int failAutocommitRestores, std::vector<os::OpenSocket> sockets)
+    : env_(std::move(env)), dbc_(dbc), plan_(std::move(plan)), sockets_(std::move(sockets)), password_(plan_.password) {
   failAutocommitRestores_ = failAutocommitRestores;
   dbmsName_ = InfoText(SQL_DBMS_NAME);
   const std::string lower = Lower(dbmsName_);
@@ -59,6 +84,11 @@ OdbcEngine::~OdbcEngine() {
   if (inTransaction_) {
     SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
     SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  }
+  {
+    // The descriptors go back to the system with the connections: Sever must not reach them.
+    std::lock_guard<std::mutex> lock(socketsMutex_);
+    sockets_.clear();
   }
   for (const Reader& r : readers_) {
     SQLDisconnect(r.dbc);
@@ -118,8 +148,14 @@ SQLHDBC OdbcEngine::ConnectionFor(const std::string& sql) {
     }
   if (!reader) {
     if (readers_.size() >= kMaxReaders) return dbc_;  // the open cursors spill instead
-    readers_.push_back(Reader{Connect(env_, plan_), 0});
+    std::vector<os::OpenSocket> sockets;
+    readers_.push_back(Reader{Connect(env_, plan_, &sockets), 0});
     reader = &readers_.back();
+    {
+      std::lock_guard<std::mutex> lock(socketsMutex_);
+      sockets_.insert(sockets_.end(), sockets.begin(), sockets.end());
+    }
+    PrepareSession(reader->dbc, false);
   }
   for (; reader->settingsRun < settings_.size(); ++reader->settingsRun)
     RunOne(settings_[reader->settingsRun], nullptr, reader->dbc);
@@ -153,6 +189,79 @@ void OdbcEngine::Raise(SQLSMALLINT type, SQLHANDLE h) const {
   }
   info.description = Scrub(info.description, password_);
   throw Error(std::move(info));
+}
+
+void OdbcEngine::PrepareSession(SQLHDBC connection, bool own) {
+  if (dialect_ == Dialect::PostgreSQL) {
+    const int64_t pid = FirstNumber(*this, connection,
+                                    "SELECT pg_backend_pid(), set_config('standard_conforming_strings', 'on', false), "
+                                    "set_config('tcp_keepalives_idle', '30', false), "
+                                    "set_config('tcp_keepalives_interval', '10', false), "
+                                    "set_config('tcp_keepalives_count', '6', false)");
+    if (own) backendPid_.store(pid);
+    return;
+  }
+  const std::string dbms = Lower(dbmsName_);
+  if (dbms.find("mysql") != std::string::npos || dbms.find("mariadb") != std::string::npos)
+    FirstNumber(*this, connection, "SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')");
+}
+
+void OdbcEngine::Cancel() {
+  cancelled_.store(true);
+  if (dialect_ == Dialect::PostgreSQL) {
+    const int64_t pid = backendPid_.load();
+    if (pid <= 0) return;
+    OdbcPlan plan = plan_;
+    plan.loginTimeout = 5;
+    ++g_cancelsInFlight;
+    std::thread([env = env_, plan = std::move(plan), pid]() mutable {
+      SQLHDBC dbc = SQL_NULL_HDBC;
+      try {
+        dbc = Connect(env, plan, nullptr);
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
+          WString w = Widen("SELECT pg_cancel_backend(" + std::to_string(pid) + ")");
+          SQLExecDirectW(st, w.data(), static_cast<SQLINTEGER>(w.size()));
+          SQLFreeHandle(SQL_HANDLE_STMT, st);
+        }
+      } catch (const Error&) {
+        // The server cannot be reached either: the watchdog severs the link.
+      }
+      if (dbc) {
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+      }
+      std::fill(plan.odbcString.begin(), plan.odbcString.end(), '\0');
+      std::fill(plan.password.begin(), plan.password.end(), '\0');
+      --g_cancelsInFlight;
+    }).detach();
+    return;
+  }
+  std::lock_guard<std::mutex> lock(busyMutex_);
+  if (busy_) SQLCancel(busy_);
+}
+
+void OdbcEngine::Sever() {
+  cancelled_.store(true);
+  std::lock_guard<std::mutex> lock(socketsMutex_);
+  for (const os::OpenSocket& s : sockets_) os::ShutDownSocket(s);
+}
+
+int OdbcEngine::CancelsInFlight() { return g_cancelsInFlight.load(); }
+
+std::string OdbcEngine::SessionKey() const {
+  const int64_t pid = backendPid_.load();
+  return dialect_ == Dialect::PostgreSQL && pid > 0 ? std::to_string(pid) : std::string();
+}
+
+void OdbcEngine::EndSession(const std::string& key) {
+  if (dialect_ != Dialect::PostgreSQL || key.empty() || key.find_first_not_of("0123456789") != std::string::npos) return;
+  try {
+    // PostgreSQL 14 and later wait for the process to end (up to 5 s).
+    FirstNumber(*this, dbc_, "SELECT CASE WHEN pg_terminate_backend(" + key + ", 5000) THEN 1 ELSE 0 END");
+  } catch (const Error&) {
+    FirstNumber(*this, dbc_, "SELECT CASE WHEN pg_terminate_backend(" + key + ") THEN 1 ELSE 0 END");
+  }
 }
 
 void OdbcEngine::Forget(OdbcCursor* c) { cursors_.erase(std::remove(cursors_.begin(), cursors_.end(), c), cursors_.end()); }
@@ -208,6 +317,7 @@ void OdbcEngine::KeepSessionTimeout(SQLHDBC connection) {
   Check(SQLAllocHandle(SQL_HANDLE_STMT, connection, &st), SQL_HANDLE_DBC, connection);
   StmtHandle h(st);
   WString w = Widen("SET statement_timeout = " + std::to_string(static_cast<int64_t>(commandTimeout_) * 1000));
+  BusyScope busy(*this, st);
   const SQLRETURN rc = SQLExecDirectW(st, w.data(), static_cast<SQLINTEGER>(w.size()));
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) Raise(SQL_HANDLE_STMT, st);
   it->second = commandTimeout_;
@@ -256,7 +366,10 @@ std::unique_ptr<Cursor> OdbcEngine::Collect(StmtHandle st, SQLRETURN rc, int64_t
       if (SQL_SUCCEEDED(SQLRowCount(st.get(), &count)) && count > 0) total += count;
     }
     if (!batches_) break;
-    rc = SQLMoreResults(st.get());
+    {
+      BusyScope busy(*this, st.get());
+      rc = SQLMoreResults(st.get());
+    }
     if (rc == SQL_NO_DATA) break;
     if (!SQL_SUCCEEDED(rc)) {
       if (affected) *affected = total;
@@ -328,7 +441,15 @@ std::unique_ptr<Cursor> OdbcEngine::MakeCursor(StmtHandle st, SQLSMALLINT ncols,
 
 // Connects with the plan; the driver manager converts for ANSI drivers in the encoding of
 // the locale current when the connection handle is made, so that is UTF-8 for a moment.
-SQLHDBC Connect(const std::shared_ptr<EnvHandle>& env, const OdbcPlan& plan) {
+// `sockets`, when given, gets the sockets the connection opened (for Sever): such
+// connections are made one at a time, so the sockets new after the connect are this
+// connection's (a cancel's connection of its own, made meanwhile on another thread, may
+// be counted in: cutting it too does no harm).
+SQLHDBC Connect(const std::shared_ptr<EnvHandle>& env, const OdbcPlan& plan, std::vector<os::OpenSocket>* sockets) {
+  static std::mutex connecting;
+  std::unique_lock<std::mutex> oneAtATime(connecting, std::defer_lock);
+  if (sockets) oneAtATime.lock();
+  const std::vector<os::OpenSocket> before = sockets ? os::OpenSockets() : std::vector<os::OpenSocket>();
   SQLHDBC dbc = SQL_NULL_HDBC;
   const std::function<void()> restoreLocale = os::UseUtf8CharacterLocale();
   const SQLRETURN arc = SQLAllocHandle(SQL_HANDLE_DBC, env->h, &dbc);
@@ -360,12 +481,18 @@ SQLHDBC Connect(const std::shared_ptr<EnvHandle>& env, const OdbcPlan& plan) {
     info.description = Scrub(info.description, plan.password);
     throw Error(std::move(info));
   }
+  if (sockets) {
+    for (const os::OpenSocket& s : os::OpenSockets())
+      if (std::find(before.begin(), before.end(), s) == before.end()) sockets->push_back(s);
+  }
   return dbc;
 }
 
 }  // namespace odbc
 
 using namespace odbc;
+
+int OdbcCancelsInFlight() { return OdbcEngine::CancelsInFlight(); }
 
 std::shared_ptr<Engine> OpenOdbcEngine(const std::string& connectionString, const std::string& user,
                                        const std::string& password, std::string& catalog) {
@@ -376,12 +503,16 @@ std::shared_ptr<Engine> OpenOdbcEngine(const std::string& connectionString, cons
                                        const std::string& password, std::string& catalog,
                                        const OdbcEngineOptions& options) {
   auto env = SharedEnv();
-  const OdbcPlan plan = PlanOdbcConnection(connectionString, user, password, ListOdbcInstalled(), [](const std::string& name) {
+  OdbcPlan plan = PlanOdbcConnection(connectionString, user, password, ListOdbcInstalled(), [](const std::string& name) {
     const char* v = std::getenv(name.c_str());
     return std::string(v ? v : "");
   });
-  SQLHDBC dbc = Connect(env, plan);
-  auto engine = std::make_shared<OdbcEngine>(env, dbc, plan, options.maxActiveStatements, options.failAutocommitRestores);
+  if (options.loginTimeout >= 0) plan.loginTimeout = options.loginTimeout;
+  std::vector<os::OpenSocket> sockets;
+  SQLHDBC dbc = Connect(env, plan, &sockets);
+  auto engine = std::make_shared<OdbcEngine>(env, dbc, plan, options.maxActiveStatements, options.failAutocommitRestores,
+                                             std::move(sockets));
+  engine->PrepareSession();
   catalog = plan.catalog;
   if (catalog.empty()) {
     SQLWCHAR buf[512] = {0};

@@ -42,9 +42,12 @@ namespace vz::ado {
 // Tuning for tests: -1 asks the driver how many statements may be active at once;
 // `failAutocommitRestores` makes that many returns to autocommit after a transaction fail
 // as a driver's would.
+// `loginTimeout`, when not negative, replaces the seconds a connect may take (the
+// string's "Connect Timeout", else 15).
 struct OdbcEngineOptions {
   int maxActiveStatements = -1;
   int failAutocommitRestores = 0;
+  int loginTimeout = -1;
 };
 
 std::shared_ptr<Engine> OpenOdbcEngine(const std::string& connectionString, const std::string& user,
@@ -52,6 +55,11 @@ std::shared_ptr<Engine> OpenOdbcEngine(const std::string& connectionString, cons
 std::shared_ptr<Engine> OpenOdbcEngine(const std::string& connectionString, const std::string& user,
                                        const std::string& password, std::string& catalog,
                                        const OdbcEngineOptions& options);
+
+// Cancels still under way on threads of their own (Engine::Cancel on PostgreSQL asks the
+// server over a connection of its own): a program that ends meanwhile ends at once
+// (std::_Exit) rather than unloading the driver under them.
+int OdbcCancelsInFlight();
 
 // The ADO error number for a driver diagnostic (exposed for tests).
 int32_t OdbcErrorNumber(const std::string& sqlState, int32_t nativeError, const std::string& message,

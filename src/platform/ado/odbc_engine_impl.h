@@ -6,8 +6,10 @@
 
 #include "platform/ado/odbc_api.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +23,7 @@
 #include "platform/ado/odbc_cursor.h"
 #include "platform/ado/odbc_diagnostics.h"
 #include "platform/ado/odbc_handles.h"
+#include "platform/basic/os.h"
 
 namespace vz::ado::odbc {
 
@@ -33,9 +36,18 @@ struct TableName {
 
 class OdbcEngine : public Engine {
  public:
-  // `plan` opened `dbc`; reading connections are opened with it too.
-  OdbcEngine(std::shared_ptr<EnvHandle> env, SQLHDBC dbc, OdbcPlan plan, int maxActive, int failAutocommitRestores = 0);
+  // `plan` opened `dbc` over `sockets` (for Sever); reading connections are opened with it too.
+  OdbcEngine(std::shared_ptr<EnvHandle> env, SQLHDBC dbc, OdbcPlan plan, int maxActive, int failAutocommitRestores = 0,
+             std::vector<os::OpenSocket> sockets = {});
   ~OdbcEngine() override;
+
+  // What the session sets for itself once connected (PrepareSession): on PostgreSQL a
+  // backslash in a literal is an ordinary character (standard_conforming_strings), the
+  // server probes a silent client with TCP keep-alives (a client that vanished is dropped,
+  // with its session's locks, within about two minutes) and the session's server process
+  // is noted for Cancel; on MySQL and MariaDB a backslash is ordinary too
+  // (NO_BACKSLASH_ESCAPES). Nothing of the database's own settings changes.
+  void PrepareSession() { PrepareSession(dbc_, true); }
 
   Dialect SqlDialect() const override { return dialect_; }
   std::string DbmsName() const override { return dbmsName_; }
@@ -48,6 +60,38 @@ class OdbcEngine : public Engine {
   bool InTransaction() const override { return inTransaction_; }
 
   void SetCommandTimeout(int seconds) override { commandTimeout_ = seconds < 0 ? 0 : seconds; }
+
+  // Cancel: on PostgreSQL the server is asked, over a connection of its own made on
+  // another thread, to cancel what the session's process runs (the driver's own cancel
+  // waits on the network, where a stalled link would hold it); elsewhere SQLCancel on the
+  // statement in hand. A SQLite lock wait (the engine's own) stops waiting. Sever shuts
+  // the connections' sockets down (where the system lists them: Linux).
+  void Cancel() override;
+  void Sever() override;
+  void ClearCancel() override { cancelled_.store(false); }
+  // PostgreSQL: the session's server process (pg_terminate_backend).
+  std::string SessionKey() const override;
+  void EndSession(const std::string& key) override;
+  // Cancels on their own thread that have not ended yet (they end with the process).
+  static int CancelsInFlight();
+
+  // Marks the statement in hand while a call runs on it (for Cancel).
+  class BusyScope {
+   public:
+    BusyScope(OdbcEngine& engine, SQLHSTMT st) : engine_(engine) {
+      std::lock_guard<std::mutex> lock(engine_.busyMutex_);
+      engine_.busy_ = st;
+    }
+    ~BusyScope() {
+      std::lock_guard<std::mutex> lock(engine_.busyMutex_);
+      engine_.busy_ = SQL_NULL_HSTMT;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+   private:
+    OdbcEngine& engine_;
+  };
   void SetMaxValueBytes(int64_t bytes) override { maxValueBytes_ = bytes; }
   int64_t MaxValueBytes() const { return maxValueBytes_; }
 
@@ -110,10 +154,12 @@ class OdbcEngine : public Engine {
   template <typename Call>
   SQLRETURN WhileLocked(SQLSMALLINT type, SQLHANDLE h, Call&& call) {
     const auto start = std::chrono::steady_clock::now();
+    std::optional<BusyScope> busy;
+    if (type == SQL_HANDLE_STMT) busy.emplace(*this, h);
     for (;;) {
       const SQLRETURN rc = call();
       if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA || dialect_ != Dialect::SQLite) return rc;
-      if (!IsLockWait(type, h)) return rc;
+      if (cancelled_.load() || !IsLockWait(type, h)) return rc;
       if (commandTimeout_ > 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(commandTimeout_)) return rc;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -143,6 +189,9 @@ class OdbcEngine : public Engine {
   bool Streaming(SQLHDBC connection) const;
 
   StmtHandle NewStatement(SQLHDBC connection = SQL_NULL_HDBC);
+  // See PrepareSession(); `own`: the engine's own connection (its server process is
+  // noted), else a reading connection.
+  void PrepareSession(SQLHDBC connection, bool own);
   // PostgreSQL: the command timeout is the session's statement_timeout, set when it
   // differs from what the connection has. The driver would set it around each statement
   // whose timeout differs from the last one's, its own catalog queries (no timeout)
@@ -211,6 +260,12 @@ class OdbcEngine : public Engine {
   std::shared_ptr<EnvHandle> env_;
   SQLHDBC dbc_;
   OdbcPlan plan_;
+  std::mutex busyMutex_;
+  SQLHSTMT busy_ = SQL_NULL_HSTMT;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<int64_t> backendPid_{0};  // PostgreSQL: the session's server process
+  std::mutex socketsMutex_;
+  std::vector<os::OpenSocket> sockets_;
   std::string password_;
   std::vector<Reader> readers_;
   std::vector<std::string> settings_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <climits>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/ado/dialect.h"
@@ -263,16 +265,34 @@ void Bind(sqlite3* db, sqlite3_stmt* st, int i, const Variant& v, bool lasting =
 }
 
 // The time a statement may run, checked by SQLite's progress handler; every step of a
-// statement (the first one, and each row fetched) gets the whole command timeout.
+// statement (the first one, and each row fetched) gets the whole command timeout. A wait
+// for another connection's lock goes through Busy, which sleeps in short steps up to the
+// command timeout. A cancel (another thread) ends both at their next check.
 struct Deadline {
   int64_t timeoutMs = 0;  // 0: no limit
   std::chrono::steady_clock::time_point at;
+  std::chrono::steady_clock::time_point waitStarted;
+  std::atomic<bool> cancelled{false};
   void Arm() {
     if (timeoutMs > 0) at = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   }
   static int Passed(void* self) {
     const auto* d = static_cast<const Deadline*>(self);
+    if (d->cancelled.load(std::memory_order_relaxed)) return 1;
     return d->timeoutMs > 0 && std::chrono::steady_clock::now() > d->at ? 1 : 0;
+  }
+  // SQLite's busy handler: `count` is 0 at the first call of each wait. Nonzero: try again.
+  static int Busy(void* self, int count) {
+    auto* d = static_cast<Deadline*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) d->waitStarted = now;
+    if (d->cancelled.load()) return 0;
+    if (d->timeoutMs > 0 && now - d->waitStarted >= std::chrono::milliseconds(d->timeoutMs)) return 0;
+    // 1, 2, 4 ... up to 25 ms between tries: a lock let go is taken at once, a cancel seen
+    // within a few hundredths of a second.
+    const int64_t step = count < 5 ? int64_t{1} << count : 25;
+    std::this_thread::sleep_for(std::chrono::milliseconds(step));
+    return d->cancelled.load() ? 0 : 1;
   }
 };
 
@@ -554,16 +574,16 @@ class SqliteEngine : public Engine {
   bool InTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
 
   void SetCommandTimeout(int seconds) override {
-    sqlite3_busy_timeout(db_, seconds <= 0 ? INT_MAX : (seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000));
     deadline_.timeoutMs = seconds <= 0 ? 0 : int64_t{seconds} * 1000;
     deadline_.Arm();
-    // The handler runs every few thousand virtual machine steps: a cheap clock read.
-    if (seconds > 0) {
-      sqlite3_progress_handler(db_, 4000, &Deadline::Passed, &deadline_);
-    } else {
-      sqlite3_progress_handler(db_, 0, nullptr, nullptr);
-    }
+    sqlite3_busy_handler(db_, &Deadline::Busy, &deadline_);
+    // The handler runs every few thousand virtual machine steps: a cheap clock read (and
+    // the check for a cancel, also without a time limit).
+    sqlite3_progress_handler(db_, 4000, &Deadline::Passed, &deadline_);
   }
+
+  void Cancel() override { deadline_.cancelled.store(true); }
+  void ClearCancel() override { deadline_.cancelled.store(false); }
 
   std::unique_ptr<Cursor> Tables() override {
     std::vector<ColumnInfo> cols = {{"TABLE_CATALOG", type::kVarWChar, 128, {}, {}},

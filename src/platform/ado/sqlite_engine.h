@@ -31,7 +31,8 @@
 // VARCHAR(n) and a number beyond its SMALLINT, where SQL Server would refuse them.
 //
 // Locks: a statement waits up to the command timeout for another connection's write lock,
-// then fails with the timeout number.
+// then fails with the timeout number. Cancel (another thread) ends a lock wait or a
+// running statement within a few hundredths of a second; the call then fails.
 #pragma once
 
 #include <memory>

@@ -58,6 +58,7 @@ constexpr int32_t kTimeout = -2147217871;           // 80040E31
 constexpr int32_t kPermission = -2147217911;        // 80040E09
 constexpr int32_t kConversion = -2147217913;        // 80040E07
 constexpr int32_t kTruncation = -2147217833;        // 80040E57
+constexpr int32_t kCancelled = -2147217842;         // 80040E4E, the operation was cancelled
 }  // namespace err
 
 // Raises the runtime's standard errors with their usual descriptions. The `what` of

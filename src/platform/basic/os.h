@@ -10,6 +10,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vz::os {
 
@@ -98,5 +99,19 @@ void SyncFolder(const std::string& folder);
 // reason (access(2) with W_OK | X_OK on POSIX; on Windows, where access lists decide, a
 // file created there and removed).
 std::string FolderWriteProblem(const std::string& folder);
+
+// A socket the process holds: its descriptor and the system's identity of the socket, so
+// that a descriptor closed and given to another file meanwhile is told apart.
+struct OpenSocket {
+  long long handle = -1;
+  unsigned long long id = 0;
+  bool operator==(const OpenSocket&) const = default;
+};
+// The sockets the process holds now (Linux: from /proc/self/fd); none where the system
+// does not say (Windows).
+std::vector<OpenSocket> OpenSockets();
+// Shuts both directions of `socket` down when its descriptor still holds that very socket:
+// a call blocked on it in another thread returns at once. Safe from any thread.
+void ShutDownSocket(const OpenSocket& socket);
 
 }  // namespace vz::os

@@ -6,8 +6,12 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <dirent.h>
 
 #include <cerrno>
 #include <climits>
@@ -155,6 +159,31 @@ void SyncFolder(const std::string& folder) {
 std::string FolderWriteProblem(const std::string& folder) {
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
   return "";
+}
+
+std::vector<OpenSocket> OpenSockets() {
+  std::vector<OpenSocket> out;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir) return out;
+  const int own = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    char* end = nullptr;
+    const long fd = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0' || fd == own) continue;
+    struct stat sb {};
+    if (::fstat(static_cast<int>(fd), &sb) == 0 && S_ISSOCK(sb.st_mode))
+      out.push_back({fd, static_cast<unsigned long long>(sb.st_ino)});
+  }
+  ::closedir(dir);
+  return out;
+}
+
+void ShutDownSocket(const OpenSocket& socket) {
+  if (socket.handle < 0) return;
+  const int fd = static_cast<int>(socket.handle);
+  struct stat sb {};
+  if (::fstat(fd, &sb) != 0 || !S_ISSOCK(sb.st_mode) || static_cast<unsigned long long>(sb.st_ino) != socket.id) return;
+  ::shutdown(fd, SHUT_RDWR);
 }
 
 }  // namespace vz::os

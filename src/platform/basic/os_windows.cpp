@@ -161,4 +161,8 @@ std::string FolderWriteProblem(const std::string& folder) {
   return "";
 }
 
+std::vector<OpenSocket> OpenSockets() { return {}; }
+
+void ShutDownSocket(const OpenSocket&) {}
+
 }  // namespace vz::os

@@ -50,6 +50,17 @@ bool AppendLine(const std::string& path, const std::string& line) noexcept {
   }
 }
 
+bool AppendLogLine(const std::string& path, const std::string& line) noexcept {
+  try {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size >= kLogMaxBytes) os::RenameReplacing(path, path + ".1");
+  } catch (...) {
+    // A log that cannot be turned over keeps growing rather than losing the line.
+  }
+  return AppendLine(path, line);
+}
+
 Date Now() {
   if (g_clock) return g_clock();
   const std::tm local = os::LocalTime(std::time(nullptr));

@@ -8,6 +8,7 @@
 // Now() is the local date and time to the second, unless a test installed its own clock.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +36,13 @@ bool FileExists(const std::string& path);
 // false, and raises nothing, when the file cannot be opened or written or is not such a
 // file.
 bool AppendLine(const std::string& path, const std::string& line) noexcept;
+
+// A log (QMERR.LOG) stays bounded: once it holds kLogMaxBytes or more, the next line
+// starts a new file and the full one becomes "<path>.1", replacing the older one there.
+// The two files never hold much more than twice this.
+constexpr std::uintmax_t kLogMaxBytes = std::uintmax_t{1} << 20;
+// AppendLine for such a log.
+bool AppendLogLine(const std::string& path, const std::string& line) noexcept;
 
 Date Now();
 // Replaces the clock of Now(); an empty function restores the system clock.

@@ -9,11 +9,13 @@
 // handler writes the line given to InstallStopHandlers() to stderr and exits with code 1.
 //
 // The flag is process-wide and may be set from a signal handler (on Windows from the
-// thread the system runs the control handler on); everything else runs on the program's
-// one thread. On Windows a closed console, log-off or shutdown leaves the process a few
+// thread the system runs the control handler on). A watching thread waits for it with
+// WaitForStopRequest(), which the handler wakes (it writes a byte to a pipe; on Windows it
+// sets an event); a statement that waits meanwhile is cancelled there (app/run_watch.h). On Windows a closed console, log-off or shutdown leaves the process a few
 // seconds (the system's limit) to finish its row and write its report.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace vz {
@@ -28,6 +30,10 @@ bool StopRequested();
 // The name of the signal that asked for the stop ("SIGTERM"; on Windows the control
 // event's, "CTRL_C_EVENT"); "" when the program asked, or nobody did.
 std::string StopSignalName();
+
+// Waits up to `timeout` for a stop request; true when one is pending (at once when one
+// already is). Any thread.
+bool WaitForStopRequest(std::chrono::milliseconds timeout);
 
 // The program asks for a stop (as a first signal would).
 void RequestStop();

@@ -1,12 +1,16 @@
 // The POSIX side of stop_request.h: SIGINT, SIGTERM and SIGHUP.
 #include "platform/basic/stop_request.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "platform/basic/os.h"
 
@@ -23,9 +27,39 @@ static_assert(std::atomic<int>::is_always_lock_free);
 char g_lastWords[512];
 std::size_t g_lastWordsSize = 0;
 
+// The wake-up pipe of WaitForStopRequest: the handler writes a byte (write(2) is safe in a
+// handler; both ends are non-blocking, so a full pipe never blocks it).
+int g_wake[2] = {-1, -1};
+std::once_flag g_wakeMade;
+
+void MakeWakePipe() {
+  std::call_once(g_wakeMade, [] {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    for (int fd : fds) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    g_wake[0] = fds[0];
+    g_wake[1] = fds[1];
+  });
+}
+
+void Wake() {
+  if (g_wake[1] < 0) return;
+  const char byte = 1;
+  const ssize_t written = ::write(g_wake[1], &byte, 1);
+  (void)written;
+}
+
 extern "C" void OnStopSignal(int signal) {
   int none = 0;
-  if (g_request.compare_exchange_strong(none, signal)) return;
+  if (g_request.compare_exchange_strong(none, signal)) {
+    const int saved = errno;
+    Wake();
+    errno = saved;
+    return;
+  }
   os::RestoreTerminalNow();  // a password prompt's echo comes back
   if (g_lastWordsSize > 0) {
     const ssize_t written = ::write(STDERR_FILENO, g_lastWords, g_lastWordsSize);
@@ -37,6 +71,7 @@ extern "C" void OnStopSignal(int signal) {
 }  // namespace
 
 void InstallStopHandlers(const std::string& lastWords) {
+  MakeWakePipe();
   const std::string line = lastWords.empty() ? std::string() : lastWords + "\n";
   g_lastWordsSize = std::min(line.size(), sizeof g_lastWords);
   std::memcpy(g_lastWords, line.data(), g_lastWordsSize);
@@ -67,11 +102,32 @@ std::string StopSignalName() {
   }
 }
 
-void RequestStop() {
-  int none = 0;
-  g_request.compare_exchange_strong(none, kProgramRequest);
+bool WaitForStopRequest(std::chrono::milliseconds timeout) {
+  if (StopRequested()) return true;
+  MakeWakePipe();
+  if (g_wake[0] < 0) {
+    ::usleep(static_cast<useconds_t>(timeout.count()) * 1000);
+    return StopRequested();
+  }
+  pollfd p{g_wake[0], POLLIN, 0};
+  ::poll(&p, 1, static_cast<int>(timeout.count()));
+  return StopRequested();
 }
 
-void ClearStopRequest() { g_request.store(0); }
+void RequestStop() {
+  int none = 0;
+  if (g_request.compare_exchange_strong(none, kProgramRequest)) {
+    MakeWakePipe();
+    Wake();
+  }
+}
+
+void ClearStopRequest() {
+  g_request.store(0);
+  if (g_wake[0] < 0) return;
+  char drain[64];
+  while (::read(g_wake[0], drain, sizeof drain) > 0) {
+  }
+}
 
 }  // namespace vz

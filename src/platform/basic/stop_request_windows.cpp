@@ -25,11 +25,18 @@ std::size_t g_lastWordsSize = 0;
 
 // Read once, before the handler is installed.
 std::atomic<bool> g_interactive{true};
+// Set with the request, for WaitForStopRequest (manual reset: it stays set until cleared).
+HANDLE WakeEvent() {
+  static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
 
 BOOL WINAPI OnControlEvent(DWORD event) {
   if (!ControlEventStops(event, g_interactive)) return TRUE;  // somebody else's log-off
   int none = kNone;
-  if (!g_request.compare_exchange_strong(none, static_cast<int>(event) + 1)) {
+  const bool first = g_request.compare_exchange_strong(none, static_cast<int>(event) + 1);
+  if (first && WakeEvent()) SetEvent(WakeEvent());
+  if (!first) {
     // A second request while the first is pending: the process ends at once.
     os::RestoreTerminalNow();  // a password prompt's echo comes back
     if (g_lastWordsSize > 0) {
@@ -64,6 +71,7 @@ bool InInteractiveSession() {
 
 void InstallStopHandlers(const std::string& lastWords) {
   g_interactive = InInteractiveSession();
+  WakeEvent();
   const std::string line = lastWords.empty() ? std::string() : lastWords + "\r\n";
   g_lastWordsSize = std::min(line.size(), sizeof g_lastWords);
   std::memcpy(g_lastWords, line.data(), g_lastWordsSize);
@@ -87,11 +95,24 @@ std::string StopSignalName() {
   }
 }
 
-void RequestStop() {
-  int none = kNone;
-  g_request.compare_exchange_strong(none, kProgramRequest);
+bool WaitForStopRequest(std::chrono::milliseconds timeout) {
+  if (StopRequested()) return true;
+  if (WakeEvent()) {
+    WaitForSingleObject(WakeEvent(), static_cast<DWORD>(timeout.count()));
+  } else {
+    Sleep(static_cast<DWORD>(timeout.count()));
+  }
+  return StopRequested();
 }
 
-void ClearStopRequest() { g_request.store(kNone); }
+void RequestStop() {
+  int none = kNone;
+  if (g_request.compare_exchange_strong(none, kProgramRequest) && WakeEvent()) SetEvent(WakeEvent());
+}
+
+void ClearStopRequest() {
+  g_request.store(kNone);
+  if (WakeEvent()) ResetEvent(WakeEvent());
+}
 
 }  // namespace vz
