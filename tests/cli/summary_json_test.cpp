@@ -245,6 +245,34 @@ TEST_F(SummaryJsonTest, AFullDiskAtTheEndLeavesTheRunningObjectAndEndsWithOne) {
   EXPECT_EQ(left, (std::vector<std::string>{"relleno", "resumen.json"}));
 }
 
+// The ZOT's own disk fills up mid-run: the run stops once with the cause, and the summary
+// (on another disk) says it ended by a fault, with the rows it did not try.
+TEST_F(SummaryJsonTest, AFullZotEndsTheRunAsAFault) {
+  const std::string disk = dir_.File("disco");
+  fs::create_directory(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const std::string zot = disk + "/zot.db";
+  fs::copy_file(zot_, zot);
+  cli::PointVelkAtZot(velk_, zot);
+  const std::uintmax_t free = fs::space(disk).available;
+  WriteFile(disk + "/relleno", std::string(free > 24576 ? free - 24576 : 0, 'x'));
+  const BatchOutcome r = Run({"--report", report_});
+  EXPECT_EQ(r.code, 1) << r.err;
+  const Json j = Summary();
+  EXPECT_EQ(j["end_reason"], "fault") << j.dump(2);
+  EXPECT_EQ(j["exit_code"], 1);
+  EXPECT_NE(j["message"].get<std::string>().find("la base del ZOT está llena"), std::string::npos) << j.dump(2);
+  EXPECT_EQ(j["totals"]["read"], kFilas);
+  EXPECT_GT(j["totals"]["not_tried"].get<long>(), kFilas / 2) << j.dump(2);
+  EXPECT_EQ(j["report"]["written"], true);
+}
+
 struct StartupCase {
   const char* name;
   std::vector<std::string> args;  // "{dir}" stands for the test's folder, "{json}" for the summary's path
