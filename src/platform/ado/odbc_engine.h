@@ -41,10 +41,11 @@ namespace vz::ado {
 
 // Tuning for tests: -1 asks the driver how many statements may be active at once;
 // `failAutocommitRestores` makes that many returns to autocommit after a transaction fail
-// as a driver's would.
+// as a driver's would, `failRollbacks` that many rollbacks.
 struct OdbcEngineOptions {
   int maxActiveStatements = -1;
   int failAutocommitRestores = 0;
+  int failRollbacks = 0;
 };
 
 std::shared_ptr<Engine> OpenOdbcEngine(const std::string& connectionString, const std::string& user,
