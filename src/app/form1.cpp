@@ -84,9 +84,11 @@ bool Form1::RunView(const char* sqlText, const char* tabla, bool clientes) {
   bool stopped = false;
   if (!rs.Bof() && batchSize_ > 0) {
     rs.MoveFirst();
-    stopped = !RecorrerEnLotes(
-        rs, tabla, clientes, batchSize_, simular_, observer_, [this] { return MustStop(); },
-        [this](const std::string& caption) { SetLabel1(caption); });
+    Parada parada;
+    parada.motivo = [this] { return MustStop() ? stopReason_ : std::string(); };
+    parada.pedir = [this](const std::string& reason) { RequestStop(reason); };
+    stopped = !RecorrerEnLotes(rs, tabla, clientes, batchSize_, simular_, observer_, parada,
+                               [this](const std::string& caption) { SetLabel1(caption); });
     if (stopped) ReportNotTried(rs, tabla);
   } else if (!rs.Bof()) {
     rs.MoveFirst();

@@ -201,8 +201,10 @@ TEST_P(UnattendedPathTest, TwoRunsTogetherWriteEveryCodeOnce) {
 }
 
 // A target write-locked for good: the first row waits --max-wait, the next ones the short
-// wait, and after three rows in a row the run stops by itself with every row reported.
-TEST_F(UnattendedTest, TargetLockedForGoodEndsTheRunWithinItsBudget) {
+// wait, and after three rows in a row the run stops by itself with every row reported. The
+// batched run's write waits --max-wait too, and its rows, redone one by one, stop as the
+// row path's do.
+TEST_P(UnattendedPathTest, TargetLockedForGoodEndsTheRunWithinItsBudget) {
   WriteLock other(zot_);
   const Clock::time_point start = Clock::now();
   const BatchOutcome r = Run({"--max-wait", "1", "--report", report_});
@@ -221,6 +223,34 @@ TEST_F(UnattendedTest, TargetLockedForGoodEndsTheRunWithinItsBudget) {
   }
   EXPECT_EQ(failed, 3);
   EXPECT_EQ(notTried, kFilas - 3);
+  EXPECT_EQ(other.Release(), SQLITE_OK);
+  EXPECT_EQ(Written(), 0);
+}
+
+// A signal while the target is locked: the run ends after the row in hand (on the
+// batched run, the batch's write in hand), within about --max-wait, and no row after the
+// signal is tried: those are reported not tried.
+TEST_P(UnattendedPathTest, AStopWhileTheTargetIsLockedEndsAfterTheRowInHand) {
+  WriteLock other(zot_);
+  BatchProcess p = Start({"--max-wait", "4", "--report", report_});
+  WaitForLines(report_ + ".partial", 1);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const Clock::time_point signalled = Clock::now();
+  ::kill(p.pid, SIGTERM);
+  const BatchOutcome r = WaitBatchProgram(p);
+  EXPECT_LT(Seconds(signalled), 20) << "the run went on after the row in hand";
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.out.find("; ejecución interrumpida (SIGTERM)\n"), std::string::npos) << r.out;
+  const std::vector<ReportLine> lines = ReportLines(ReadFile(report_));
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kFilas));
+  int failed = 0;
+  for (const ReportLine& l : lines) {
+    failed += l.resultado == "fallido";
+    if (l.resultado != "fallido") {
+      EXPECT_EQ(l.resultado, "no_intentado") << l.codigo;
+    }
+  }
+  EXPECT_LE(failed, 1) << "rows were tried after the signal";
   EXPECT_EQ(other.Release(), SQLITE_OK);
   EXPECT_EQ(Written(), 0);
 }
