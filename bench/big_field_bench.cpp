@@ -16,15 +16,17 @@
 // Many big values under the limit: every client's Observaciones holds a text of --row-mb
 // MB (the ZOT column made a TEXT that takes it). The run row by row and the batched run
 // (--batch-size) each write every row into a target of their own (one after the other;
-// each target takes rows x row-mb of disk); prints both peaks and exits 1 when a run did
-// not write every row or the batched run's peak went past --max-peak-mb: a batch is
-// bounded by the bytes it holds as well as by its rows.
+// each target takes rows x row-mb of disk), and the batched run goes again over its
+// target, where nothing changed; prints the peaks and exits 1 when a run did not end as
+// it should or a batched run's peak went past --max-peak-mb: a batch is bounded by the
+// bytes it holds as well as by its rows.
 #include <fmt/format.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -137,11 +139,18 @@ int ManyBigRows(const std::string& batch, const std::string& dir, long rows, lon
     args.push_back(params);
     const Run run = RunChild(args, dir + "/many.log");
     const long written = Count(ReadAll(dir + "/many.csv"), ",nuevo,");
-    fmt::print("{:<22} exit {}, rows written {} of {}, peak {} KB\n",
-               size > 0 ? fmt::format("batched ({} rows):", size) : std::string("row path:"), run.status, written,
-               rows + 50, run.peakKb);
+    const std::string name = size > 0 ? fmt::format("batched ({} rows):", size) : std::string("row path:");
+    fmt::print("{:<26} exit {}, rows written {} of {}, peak {} KB\n", name, run.status, written, rows + 50, run.peakKb);
     ok = ok && run.status == 0 && written == rows + 50;
-    if (size > 0) batchedPeak = run.peakKb;
+    if (size > 0) {
+      // Again, nothing changed: the batch reads the big values back from the target.
+      const Run again = RunChild(args, dir + "/many.log");
+      const long same = Count(ReadAll(dir + "/many.csv"), ",sin_cambios,");
+      fmt::print("{:<26} exit {}, rows unchanged {} of {}, peak {} KB\n", "batched, nothing changed:", again.status,
+                 same, rows + 50, again.peakKb);
+      ok = ok && again.status == 0 && same == rows + 50;
+      batchedPeak = std::max(run.peakKb, again.peakKb);
+    }
     fs::remove(zot);
   }
   const bool bounded = batchedPeak < maxPeakMb * 1024;

@@ -328,25 +328,31 @@ TEST_P(BatchedRunTest, EachRowIsTheRowTheLookupByCodeFinds) {
 
 // Records changed or removed by another writer between a batch's read and its write (a
 // trigger stands in for it: a new client's insert changes one record and removes another
-// that the same batch updates, beside records it leaves alone): the batch's update must
-// notice, so every row ends as on the row path, where the other writer came first.
+// that the same batch updates, beside records it leaves alone, or changes the one record
+// its batch updates): the batch's update must notice, so every row ends as on the row
+// path, where the other writer came first.
 TEST_P(BatchedRunTest, RecordsChangedBetweenTheReadAndTheWriteEndAsOnTheRowPath) {
   // On PostgreSQL a batch's writes are one statement, with one view of the table: a
   // trigger of its own insert is no other writer there.
   if (Postgres()) GTEST_SKIP() << "a batch is one statement on PostgreSQL";
   TargetSql("CREATE TRIGGER otro_escritor AFTER INSERT ON MA_Clientes WHEN NEW.CODIGO = 'N00001' BEGIN "
             "UPDATE MA_Clientes SET Contacto = 'Otro escritor' WHERE CODIGO = '000140'; "
-            "DELETE FROM MA_Clientes WHERE CODIGO = '000145'; END;",
+            "DELETE FROM MA_Clientes WHERE CODIGO = '000145'; END;"
+            "CREATE TRIGGER otro_escritor_2 AFTER INSERT ON MA_Clientes WHEN NEW.CODIGO = 'N00002' BEGIN "
+            "UPDATE MA_Clientes SET Contacto = 'Otro escritor' WHERE CODIGO = '000020'; END;",
             "");
-  // The new client comes before the changed ones in the walk: they are taken out and put
-  // back after it.
-  const std::string changed = "('000140', '000141', '000145', '000146')";
-  ExpectPathsAlike({7, 500}, 2,
-                   {"create temp table vz_c as select * from ma_clientes where CODIGO in " + changed + ";"
-                    "delete from ma_clientes where CODIGO in " + changed + ";"
-                    "insert into ma_clientes (CODIGO, razon_social) values ('N00001', 'Nuevo');"
-                    "update vz_c set Contacto = 'Cambiado ' || CODIGO;"
-                    "insert into ma_clientes select * from vz_c;"});
+  // The new clients come before the changed ones in the walk: those are taken out and put
+  // back after them. In batches of two the last batch is a new client and the one record
+  // it changes: its update, alone, changes nothing.
+  auto after = [](const std::string& nuevo, const std::string& changed) {
+    return "create temp table vz_c as select * from ma_clientes where CODIGO in " + changed + ";"
+           "delete from ma_clientes where CODIGO in " + changed + ";"
+           "insert into ma_clientes (CODIGO, razon_social) values ('" + nuevo + "', 'Nuevo');"
+           "update vz_c set Contacto = 'Cambiado ' || CODIGO;"
+           "insert into ma_clientes select * from vz_c; drop table vz_c;";
+  };
+  ExpectPathsAlike({2, 7, 500}, 2,
+                   {after("N00001", "('000140', '000141', '000145', '000146')") + after("N00002", "('000020')")});
 }
 
 // The ZOT demo schema's CREATE TABLE of `table`, with `replacements` (from, to) made.

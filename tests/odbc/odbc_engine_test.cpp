@@ -296,6 +296,8 @@ TEST_P(OdbcEngineTest, BatchedWritesStoreWhatRowWritesStore) {
   updates.rows = {{Variant("z1"), null, null, null, Variant(2), Variant("otro")},
                   {Variant("z2"), null, null, null, Variant(4), Variant("otro")}};
   EXPECT_EQ(engine.UpdateRows(updates), (std::vector<int64_t>{0, 0}));
+  updates.rows.pop_back();
+  EXPECT_EQ(engine.UpdateRows(updates), (std::vector<int64_t>{0}));
   EXPECT_EQ(One("SELECT COUNT(*) FROM por_lote WHERE nombre IN ('z1', 'z2')").ToLong(), 0);
 }
 
