@@ -1,6 +1,8 @@
 #include "app/lotes.h"
 
 #include <exception>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "app/form1.h"
@@ -33,6 +35,8 @@ bool RecorrerEnLotes(ado::Recordset& rs, const char* tabla, bool clientes, std::
   const int codigo = rs.FieldIndex("CODIGO");
   const int razonSocial = rs.FieldIndex("razon_social");
   std::string razon, ultima;
+  // The rows a lookup by code might not find as themselves go the row path (one query).
+  const std::optional<std::unordered_set<std::string>> aparte = CodigosAparte(clientes);
   auto hecha = [&](std::size_t i, const TransferResult& r) {
     if (observer) observer->OnRow(tabla, lote[i].codigo, r);
   };
@@ -68,6 +72,7 @@ bool RecorrerEnLotes(ado::Recordset& rs, const char* tabla, bool clientes, std::
     }
     FilaLote& f = lote.emplace_back();
     f.codigo = std::move(cod);
+    f.aparte = !aparte || aparte->count(f.codigo) > 0;
     try {
       razon = util.ValorCampo(rs.Fields(razonSocial)).ToText();
     } catch (...) {

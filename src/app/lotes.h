@@ -6,10 +6,10 @@
 // AltaProveedor per row) gives: the same target values, the same report line and the same
 // counts. Around it:
 // - each view is walked once, streamed; the walk's row is transferred when it is the row
-//   the row path reads again by its code: the batch's codes are counted in the view with
-//   one query (codes bound as parameters), and a row whose code the view does not give
-//   exactly once (a code that comes twice, or that a lookup by code does not find), or
-//   that comes twice in the batch, goes the row path itself;
+//   the row path reads again by its code: one query per view first names the codes a
+//   lookup by code might not find as one row (codes the view gives more than once, as
+//   the database compares them; on SQLite codes kept as no text), and their rows go the
+//   row path itself;
 // - DIGITOS_CUENTA is read once per batch (the row path reads it per row), and the rows a
 //   batch sends the row path use the batch's value; a value that gives no target code
 //   sends the batch the row path, which asks about it once per run;

@@ -341,10 +341,10 @@ std::string Motivo(const Error& e) { return "Error " + std::to_string(e.Number()
 
 using PorFila = std::function<TransferResult(const std::string& codigo, const std::string* digitos)>;
 
-// The rows of one batch. The source rows are first counted by code (one query): a row
-// whose code the view does not give exactly once, or that comes twice in the batch, goes
-// the row path, which reads the view by code as it always does; for every other row the
-// walk's row is the row the view gives for its code. Each segment of rows is read with one
+// The rows of one batch. A row marked `aparte` (its code is one a lookup by code might not
+// find as that one row) goes the row path, which reads the view by code as it always
+// does; for every other row the walk's row is the row the view gives for its code. Each
+// segment of rows is read with one
 // query and written in one transaction; a row that must go the row path ends its segment,
 // is transferred alone once the rows before it are written, and a new segment starts after
 // it. A segment whose write fails is rolled back and its rows go the row path one by one.
@@ -398,28 +398,6 @@ bool TransferirLote(const Transferencia& t, const std::vector<Paso>& pasos, cons
   }
   if (lote.digitos <= 0 || !real || real->InTransaction()) return porFilaDesde(0);
 
-  // The rows whose source row the walk's row may not be.
-  std::vector<bool> aparte(filas.size(), false);
-  {
-    std::vector<std::string> codigos;
-    codigos.reserve(filas.size());
-    for (const FilaLote& f : filas) codigos.push_back(f.codigo);
-    std::unordered_map<std::string, int64_t> veces;
-    try {
-      veces = ado::CountRowsByCode(SharedSource().gCnn, t.vistaOrigen, "codigo", codigos);
-    } catch (const Error& e) {
-      AvisarFilaPorFila(std::string("Las filas de ") + t.vistaOrigen + " no se pudieron buscar por lote y se transfieren",
-                        Motivo(e));
-      return porFilaDesde(0);
-    }
-    std::unordered_map<std::string, int> enLote;
-    for (const std::string& c : codigos) ++enLote[c];
-    for (std::size_t i = 0; i < filas.size(); ++i) {
-      auto it = veces.find(filas[i].codigo);
-      aparte[i] = it == veces.end() || it->second != 1 || enLote[filas[i].codigo] > 1;
-    }
-  }
-
   lote.columnasOrigen = origen;
   lote.destinos = std::make_shared<ado::BatchTargets>(real, t.tablaDestino, "codigo");
   lote.destinos->SetSimulating(simular);
@@ -427,7 +405,7 @@ bool TransferirLote(const Transferencia& t, const std::vector<Paso>& pasos, cons
 
   std::size_t desde = 0;
   while (desde < filas.size()) {
-    if (aparte[desde]) {
+    if (filas[desde].aparte) {
       if (!sola(desde)) return false;
       ++desde;
       continue;
@@ -453,7 +431,7 @@ bool TransferirLote(const Transferencia& t, const std::vector<Paso>& pasos, cons
     std::size_t hasta = desde;
     bool solaDespues = false;
     for (std::size_t i = desde; i < fin; ++i) {
-      if (aparte[i] || lote.destinos->MightMeetPending(codigos[i - desde])) break;  // the database decides, after the write
+      if (filas[i].aparte || lote.destinos->MightMeetPending(codigos[i - desde])) break;  // the database decides, after the write
       Fila f;
       f.t = &t;
       f.codigo = filas[i].codigo;
@@ -649,6 +627,17 @@ TransferResult AltaCliente(const std::string& codigo, const std::string& clave) 
 TransferResult AltaProveedor(const std::string& codigo) {
   static const std::vector<Paso> pasos = ArmarPasos(Proveedores(), false, Camino::PorFila);
   return Transferir(Proveedores(), pasos, codigo, "");
+}
+
+std::optional<std::unordered_set<std::string>> CodigosAparte(bool clientes) {
+  const Transferencia& t = clientes ? Clientes() : Proveedores();
+  try {
+    return ado::CodesNotFoundOnce(SharedSource().gCnn, t.vistaOrigen, "codigo");
+  } catch (const Error& e) {
+    AvisarFilaPorFila(std::string("Las filas de ") + t.vistaOrigen + " no se pudieron buscar por lote y se transfieren",
+                      Motivo(e));
+    return std::nullopt;
+  }
 }
 
 bool AltaClientesLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,

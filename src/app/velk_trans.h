@@ -27,7 +27,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "data/db_dll.h"
@@ -75,7 +77,15 @@ struct FilaLote {
   // Its values over the value limit, never read (value_limits.h): reading one raises as
   // it does on the row path.
   std::vector<ado::RefusedValue> rechazados;
+  // The row goes the row path: a lookup by its code might not find this row (CodigosAparte).
+  bool aparte = false;
 };
+
+// The codes of the client (supplier) view that a lookup by code might not find as one row
+// (codes it gives more than once, or keeps as something else than a text): their rows
+// go the row path in a batched run. Nothing when the view could not be asked (the operator
+// is told once): then every row goes the row path.
+std::optional<std::unordered_set<std::string>> CodigosAparte(bool clientes);
 
 // The values a batch may hold, in bytes (its source rows, and the target records it reads
 // at a time), before it is written: a batch's memory stays bounded whatever the data.
@@ -91,8 +101,8 @@ struct Parada {
 
 // The rows of one batch of clients (suppliers), each transferred as AltaCliente (with an
 // empty "Clave") / AltaProveedor would, with one read of their target records and one
-// transaction of batched writes; rows that raise an error, rows whose source row the
-// walk's row may not be (see app/lotes.h), and the rows of a write that fails, go
+// transaction of batched writes; rows that raise an error, rows marked `aparte`, and the
+// rows of a write that fails, go
 // AltaCliente / AltaProveedor itself, with the batch's DIGITOS_CUENTA. `simular`: nothing
 // is written. Each row's result goes to `hecha` (its index in `filas`) in row order, as
 // soon as it is final: the rows before a row that goes the row path are written and

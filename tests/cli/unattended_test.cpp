@@ -405,8 +405,8 @@ TEST_P(UnattendedPathTest, DryRunNeitherWritesNorLocks) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, UnattendedPathTest, ::testing::Values(0L, 7L), PathName);
 
-// The batched run (batches of 7 rows) stops, and dies, between batches: the committed
-// batches are whole, and a new run writes the rest.
+// The batched run (batches of 7 rows) stops after the write in hand, and dies between
+// batches: the committed batches are whole, and a new run writes the rest.
 class UnattendedBatchedTest : public UnattendedTest {
  protected:
   UnattendedBatchedTest() { batchSize_ = 7; }
@@ -418,10 +418,14 @@ class UnattendedBatchedTest : public UnattendedTest {
   }
 };
 
-TEST_F(UnattendedBatchedTest, AStopFinishesTheBatchInHand) {
+// A stop while batches are written: the write in hand is finished (never cut), the rows
+// taken into the batch before the signal are written with it, and nothing after: at most
+// one batch more than was reported when the signal came.
+TEST_F(UnattendedBatchedTest, AStopWritesNothingAfterTheWriteInHand) {
   SlowInserts();
   BatchProcess p = Start({"--report", report_});
   WaitForLines(report_ + ".partial", 1 + 7);
+  const long reported = Count(ReadFile(report_ + ".partial"), "\r\n") - 1;
   ::kill(p.pid, SIGTERM);
   const BatchOutcome r = WaitBatchProgram(p);
   EXPECT_EQ(r.code, 1) << r.err;
@@ -439,7 +443,7 @@ TEST_F(UnattendedBatchedTest, AStopFinishesTheBatchInHand) {
     }
   }
   EXPECT_LT(nuevos, kFilas);
-  EXPECT_TRUE(WholeBatches(nuevos)) << nuevos;
+  EXPECT_LE(nuevos, reported + 7) << "rows were written after the write in hand";
   EXPECT_EQ(Written(), nuevos);
 }
 

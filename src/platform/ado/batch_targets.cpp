@@ -428,30 +428,25 @@ void BatchTargets::Flush(Connection& real) {
   updates_.clear();
 }
 
-std::unordered_map<std::string, int64_t> CountRowsByCode(Connection& connection, const std::string& table,
-                                                         const std::string& codeColumn,
-                                                         const std::vector<std::string>& codes) {
-  std::unordered_map<std::string, int64_t> counts;
-  std::vector<std::string> unique;
-  std::unordered_set<std::string> seen;
-  for (const std::string& c : codes)
-    if (seen.insert(c).second) unique.push_back(c);
-  const Dialect dialect = connection.SqlDialect();
-  const std::size_t perQuery = CodesPerQuery(dialect);
-  for (std::size_t from = 0; from < unique.size(); from += perQuery) {
-    const std::size_t count = std::min(perQuery, unique.size() - from);
-    std::vector<Variant> params(unique.begin() + static_cast<std::ptrdiff_t>(from),
-                                unique.begin() + static_cast<std::ptrdiff_t>(from + count));
-    const std::string sql = ReadQuery(dialect, table, codeColumn, "COUNT(*)", count) + " GROUP BY vz_k.vz_codigo";
-    connection.Guard([&] {
-      std::unique_ptr<Cursor> cursor = connection.GetEngine().ExecuteParams(sql, params, nullptr);
-      if (!cursor) throw Error(err::kUnspecified, "The rows of the batch could not be counted.", kSource);
-      std::vector<Variant> row;
-      while (cursor->Next(row))
-        if (row.size() >= 2) counts[row[0].ToText()] = static_cast<int64_t>(row[1].ToDouble());
-    });
-  }
-  return counts;
+std::unordered_set<std::string> CodesNotFoundOnce(Connection& connection, const std::string& table,
+                                                  const std::string& codeColumn) {
+  // The rows of codes the table gives more than once, as the database compares them (the
+  // IN compares as the lookup does, so each row of such a group comes, with its own code);
+  // on SQLite also the codes it keeps as something else than a text, which a text does not
+  // find.
+  const std::string t = "vz_t." + codeColumn;
+  std::string sql = "SELECT " + t + " FROM " + table + " vz_t WHERE " + t + " IN (SELECT " + codeColumn + " FROM " +
+                    table + " GROUP BY " + codeColumn + " HAVING COUNT(*) > 1)";
+  if (connection.SqlDialect() == Dialect::SQLite) sql += " OR typeof(" + t + ") <> 'text'";
+  std::unordered_set<std::string> codes;
+  connection.Guard([&] {
+    std::unique_ptr<Cursor> cursor = connection.GetEngine().ExecuteParams(sql, {}, nullptr);
+    if (!cursor) throw Error(err::kUnspecified, "The codes of the view could not be read.", kSource);
+    std::vector<Variant> row;
+    while (cursor->Next(row))
+      if (!row.empty()) codes.insert(row[0].IsNull() ? std::string() : row[0].ToText());
+  });
+  return codes;
 }
 
 }  // namespace vz::ado

@@ -39,6 +39,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ado/engine.h"
@@ -155,12 +156,11 @@ class BatchTargets : public Engine {
   std::vector<std::string> rowByRow_;
 };
 
-// The number of rows of `table` (a table or view) that "codeColumn = 'code'" finds for
-// each of `codes`, as the database itself compares them (letter case, trailing blanks,
-// types): a query per thousand codes (per 30,000 on PostgreSQL) on `connection`, the codes
-// bound as parameters. A code that finds no row is missing from the result.
-std::unordered_map<std::string, int64_t> CountRowsByCode(Connection& connection, const std::string& table,
-                                                         const std::string& codeColumn,
-                                                         const std::vector<std::string>& codes);
+// The codes (as text) of the rows of `table` (a table or view) that a lookup by code,
+// "codeColumn = 'code'", might not find as the one row of that code: codes the table
+// gives more than once as the database compares them (letter case, trailing blanks),
+// and on SQLite codes kept as something else than a text (a BLOB, a number). One query.
+std::unordered_set<std::string> CodesNotFoundOnce(Connection& connection, const std::string& table,
+                                                  const std::string& codeColumn);
 
 }  // namespace vz::ado

@@ -97,7 +97,7 @@ void Recordset::Open(const std::string& source, Connection& connection, int curs
     std::vector<Variant> row;
     while (cursor->Next(row)) {
       if (!cursor->Refused().empty()) rowsRefused_[static_cast<int64_t>(rows_.size())] = cursor->Refused();
-      if (!cursor->Inexact().empty()) rowsInexact_[static_cast<int64_t>(rows_.size())] = cursor->Inexact();
+      if (Updatable() && !cursor->Inexact().empty()) rowsInexact_[static_cast<int64_t>(rows_.size())] = cursor->Inexact();
       rows_.push_back(std::move(row));
       row = std::vector<Variant>();
     }

@@ -261,11 +261,26 @@ class SqliteCursor : public Cursor {
 
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
   const std::vector<RefusedValue>& Refused() const override { return refused_; }
-  const std::vector<InexactValue>& Inexact() const override { return inexact_; }
+  // Looked at only when asked (the row writes' recordsets and the batch's records ask;
+  // a walk does not), while the statement is still on the row.
+  const std::vector<InexactValue>& Inexact() const override {
+    if (inexactKnown_) return inexact_;
+    inexactKnown_ = true;
+    sqlite3_stmt* st = Current();
+    for (int i : mayBeInexact_) {
+      const auto c = static_cast<std::size_t>(i);
+      if (sqlite3_column_type(st, i) == SQLITE_NULL) continue;
+      const Variant read = ReadValue(st, i, columns_[c].type);
+      if (std::optional<Variant> held = sqlite::InexactAt(db_, st, i, columns_[c].type, affinities_[c], read))
+        inexact_.push_back(InexactValue{i, std::move(*held)});
+    }
+    return inexact_;
+  }
 
   bool Next(std::vector<Variant>& row) override {
     refused_.clear();
     inexact_.clear();
+    inexactKnown_ = false;
     if (done_) return false;
     sqlite3_stmt* st = Current();
     if (tooBig_) {
@@ -288,11 +303,6 @@ class SqliteCursor : public Cursor {
     row.clear();
     row.reserve(columns_.size());
     for (int i = 0; i < n; ++i) row.push_back(ReadOrRefuse(st, i, i));
-    for (int i : mayBeInexact_) {
-      const auto c = static_cast<std::size_t>(i);
-      if (std::optional<Variant> held = sqlite::InexactAt(db_, st, i, columns_[c].type, affinities_[c], row[c]))
-        inexact_.push_back(InexactValue{i, std::move(*held)});
-    }
     ++delivered_;
     return true;
   }
@@ -303,15 +313,27 @@ class SqliteCursor : public Cursor {
   // Column `i` of `st`'s row as column `column` of the cursor: a text or binary value over
   // the value limit (which SQLite let through within its row limit) is refused, not read.
   Variant ReadOrRefuse(sqlite3_stmt* st, int i, int column) {
-    const int storage = sqlite3_column_type(st, i);
-    if (*maxValueBytes_ > 0 && (storage == SQLITE_TEXT || storage == SQLITE_BLOB)) {
+    const int type = columns_[static_cast<std::size_t>(column)].type;
+    const int64_t max = *maxValueBytes_;
+    if (max > 0 && IsTextType(type)) {
+      // A text column: its text is read once, and its size known before it is copied.
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
       const int64_t bytes = sqlite3_column_bytes(st, i);
-      if (bytes > *maxValueBytes_) {
+      if (!p) return sqlite3_column_type(st, i) == SQLITE_NULL ? Variant::Null() : Variant(std::string());
+      if (bytes > max) {
         refused_.push_back(RefusedValue{column, bytes});
         return Variant::Null();
       }
+      return Variant(std::string(p, static_cast<std::size_t>(bytes)));
     }
-    return ReadValue(st, i, columns_[static_cast<std::size_t>(column)].type);
+    if (max > 0) {
+      const int storage = sqlite3_column_type(st, i);
+      if ((storage == SQLITE_TEXT || storage == SQLITE_BLOB) && sqlite3_column_bytes(st, i) > max) {
+        refused_.push_back(RefusedValue{column, sqlite3_column_bytes(st, i)});
+        return Variant::Null();
+      }
+    }
+    return ReadValue(st, i, type);
   }
 
   // The statement's rows as a named table: "WITH vz_rows(vz1, ..., vzN) AS (<sql>) ".
@@ -343,6 +365,7 @@ class SqliteCursor : public Cursor {
   // there a column that held a value over the limit in an earlier row is refused on the
   // rows sorted after it as well (their row fails, none is read cut).
   bool ReadAround(std::vector<Variant>& row) {
+    inexactKnown_ = true;  // the row is on no statement now: its values tell what they can
     const Error tooBig = MakeError(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
     const std::string rows = Rows();
     const std::string offset = std::to_string(delivered_);
@@ -385,7 +408,8 @@ class SqliteCursor : public Cursor {
   std::vector<Affinity> affinities_;
   std::vector<int> mayBeInexact_;  // columns whose reading loses something
   std::vector<RefusedValue> refused_;
-  std::vector<InexactValue> inexact_;
+  mutable std::vector<InexactValue> inexact_;
+  mutable bool inexactKnown_ = true;
   int64_t delivered_ = 0;  // rows given so far
   bool pending_;
   bool tooBig_;
@@ -719,11 +743,21 @@ class SqliteEngine : public Engine {
   }
 
   // The affinity of a base table's column; null when the engine does not know the column.
+  // Asked for every value compared or written, mostly of the same few columns: each
+  // column description met is remembered by its address (its names checked, so one that
+  // took the place of another is looked up again).
   const Affinity* ColumnAffinity(const ColumnInfo& column) {
     if (column.baseTable.empty()) return nullptr;
-    const TableFacts& facts = Facts(column.baseTable);
-    auto it = facts.affinities.find(text::UCase(column.baseColumn.empty() ? column.name : column.baseColumn));
-    return it == facts.affinities.end() ? nullptr : &it->second;
+    const std::string& name = column.baseColumn.empty() ? column.name : column.baseColumn;
+    KnownColumn& known = affinities_[&column];
+    if (known.table != column.baseTable || known.column != name) {
+      known.table = column.baseTable;
+      known.column = name;
+      const TableFacts& facts = Facts(column.baseTable);
+      auto it = facts.affinities.find(text::UCase(name));
+      known.affinity = it == facts.affinities.end() ? std::nullopt : std::optional<Affinity>(it->second);
+    }
+    return known.affinity ? &*known.affinity : nullptr;
   }
 
   // What updatable recordsets need to know of a base table.
@@ -791,7 +825,10 @@ class SqliteEngine : public Engine {
   // Keys read before a CREATE, DROP or ALTER may be gone: read them again when needed.
   void ForgetKeysOnSchemaChange(std::string_view sql) {
     static const char* const kWords[] = {"CREATE", "DROP", "ALTER", nullptr};
-    if (!tables_.empty() && StartsWithKeyword(sql, kWords)) tables_.clear();
+    if ((!tables_.empty() || !affinities_.empty()) && StartsWithKeyword(sql, kWords)) {
+      tables_.clear();
+      affinities_.clear();
+    }
   }
 
   static bool HasMoreStatements(const char* tail) {
@@ -976,6 +1013,13 @@ class SqliteEngine : public Engine {
   uint64_t useClock_ = 0;
   std::unordered_map<std::string, CacheEntry> cache_;
   std::unordered_map<std::string, TableFacts> tables_;
+  // Column affinities by the column descriptions callers gave (ColumnAffinity).
+  struct KnownColumn {
+    std::string table;
+    std::string column;
+    std::optional<Affinity> affinity;
+  };
+  std::unordered_map<const ColumnInfo*, KnownColumn> affinities_;
   int64_t maxValueBytes_ = 0;
 };
 

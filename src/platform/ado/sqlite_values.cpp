@@ -259,13 +259,35 @@ std::optional<std::string> RealText(sqlite3* db, double d) {
   return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(raw, 0)));
 }
 
+// Whether a text has the shape of a number as SQLite reads one (blanks around, a sign,
+// digits with a point, an exponent): the others are surely kept as text.
+bool MayBeNumber(std::string_view t) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; };
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0, n = t.size();
+  while (i < n && blank(t[i])) ++i;
+  while (n > i && blank(t[n - 1])) --n;
+  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+  bool digits = false;
+  while (i < n && digit(t[i])) ++i, digits = true;
+  if (i < n && t[i] == '.') {
+    ++i;
+    while (i < n && digit(t[i])) ++i, digits = true;
+  }
+  if (!digits) return false;
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i >= n || !digit(t[i])) return false;
+    while (i < n && digit(t[i])) ++i;
+  }
+  return i == n;
+}
+
 // A text as a numeric column takes it: the number it reads as, as SQLite itself reads it,
 // else the text unchanged.
 std::optional<Held> NumberOfText(sqlite3* db, const Held& text) {
-  // Only blanks, signs, digits, points and exponents can make a number.
-  for (char c : text.t)
-    if (!std::isdigit(static_cast<unsigned char>(c)) && std::string_view("+-.eE \t\n\f\r").find(c) == std::string_view::npos)
-      return text;
+  if (!MayBeNumber(text.t)) return text;
   sqlite3_stmt* raw = nullptr;
   if (sqlite3_prepare_v2(db, "SELECT ?1", -1, &raw, nullptr) != SQLITE_OK) {
     sqlite3_finalize(raw);
