@@ -619,14 +619,26 @@ void ConectarZot() {
   req.gUsarMascarasConsultas = false;
 }
 
-TransferResult AltaCliente(const std::string& codigo, const std::string& clave) {
+namespace {
+
+const std::vector<Paso>& PasosClientePorFila() {
   static const std::vector<Paso> pasos = ArmarPasos(Clientes(), true, Camino::PorFila);
-  return Transferir(Clientes(), pasos, codigo, clave);
+  return pasos;
+}
+
+const std::vector<Paso>& PasosProveedorPorFila() {
+  static const std::vector<Paso> pasos = ArmarPasos(Proveedores(), false, Camino::PorFila);
+  return pasos;
+}
+
+}  // namespace
+
+TransferResult AltaCliente(const std::string& codigo, const std::string& clave) {
+  return Transferir(Clientes(), PasosClientePorFila(), codigo, clave);
 }
 
 TransferResult AltaProveedor(const std::string& codigo) {
-  static const std::vector<Paso> pasos = ArmarPasos(Proveedores(), false, Camino::PorFila);
-  return Transferir(Proveedores(), pasos, codigo, "");
+  return Transferir(Proveedores(), PasosProveedorPorFila(), codigo, "");
 }
 
 std::optional<std::unordered_set<std::string>> CodigosAparte(bool clientes) {
@@ -643,12 +655,11 @@ std::optional<std::unordered_set<std::string>> CodigosAparte(bool clientes) {
 bool AltaClientesLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,
                       bool simular, const FilaHecha& hecha, const Parada& parada) {
   static const std::vector<Paso> pasos = ArmarPasos(Clientes(), true, Camino::PorLote);
-  static const std::vector<Paso> porFila = ArmarPasos(Clientes(), true, Camino::PorFila);
   static const std::vector<std::string> destino = ColumnasDestino(Clientes(), true);
   return TransferirLote(
       Clientes(), pasos, destino,
       [](const std::string& codigo, const std::string* digitos) {
-        return Transferir(Clientes(), porFila, codigo, "", digitos);
+        return Transferir(Clientes(), PasosClientePorFila(), codigo, "", digitos);
       },
       columnas, filas, simular, hecha, parada);
 }
@@ -656,12 +667,11 @@ bool AltaClientesLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, 
 bool AltaProveedoresLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,
                          bool simular, const FilaHecha& hecha, const Parada& parada) {
   static const std::vector<Paso> pasos = ArmarPasos(Proveedores(), false, Camino::PorLote);
-  static const std::vector<Paso> porFila = ArmarPasos(Proveedores(), false, Camino::PorFila);
   static const std::vector<std::string> destino = ColumnasDestino(Proveedores(), false);
   return TransferirLote(
       Proveedores(), pasos, destino,
       [](const std::string& codigo, const std::string* digitos) {
-        return Transferir(Proveedores(), porFila, codigo, "", digitos);
+        return Transferir(Proveedores(), PasosProveedorPorFila(), codigo, "", digitos);
       },
       columnas, filas, simular, hecha, parada);
 }

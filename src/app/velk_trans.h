@@ -89,7 +89,7 @@ std::optional<std::unordered_set<std::string>> CodigosAparte(bool clientes);
 
 // The values a batch may hold, in bytes (its source rows, and the target records it reads
 // at a time), before it is written: a batch's memory stays bounded whatever the data.
-constexpr int64_t kBytesPorLote = int64_t{64} * 1024 * 1024;
+constexpr int64_t kBytesPorLote = int64_t{32} * 1024 * 1024;
 
 // How a batched run stops: `motivo` tells, after every row, whether the run must stop now
 // and why ("" goes on); `pedir` asks the run to stop with a reason (a fault that leaves
@@ -102,8 +102,8 @@ struct Parada {
 // The rows of one batch of clients (suppliers), each transferred as AltaCliente (with an
 // empty "Clave") / AltaProveedor would, with one read of their target records and one
 // transaction of batched writes; rows that raise an error, rows marked `aparte`, and the
-// rows of a write that fails, go
-// AltaCliente / AltaProveedor itself, with the batch's DIGITOS_CUENTA. `simular`: nothing
+// rows of a write that fails, go AltaCliente / AltaProveedor itself, with the batch's
+// DIGITOS_CUENTA. `simular`: nothing
 // is written. Each row's result goes to `hecha` (its index in `filas`) in row order, as
 // soon as it is final: the rows before a row that goes the row path are written and
 // handed over before it runs. The stop is asked after every row: when it says stop, the
