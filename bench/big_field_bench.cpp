@@ -9,12 +9,24 @@
 // peaks and exit statuses and the report line of the big client; exits 1 when the run
 // did not go on, the row was not reported, or the peak went past four times the limit
 // over the run without the value.
+//
+//   vz_bench_big_field --batch PATH/velk2zot-batch --rows 500 [--row-mb 15] [--batch-size 500]
+//                      [--max-peak-mb 200] [--dir DIR]
+//
+// Many big values under the limit: every client's Observaciones holds a text of --row-mb
+// MB (the ZOT column made a TEXT that takes it). The run row by row and the batched run
+// (--batch-size) each write every row into a target of their own (one after the other;
+// each target takes rows x row-mb of disk), and the batched run goes again over its
+// target, where nothing changed; prints the peaks and exits 1 when a run did not end as
+// it should or a batched run's peak went past --max-peak-mb: a batch is bounded by the
+// bytes it holds as well as by its rows.
 #include <fmt/format.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -84,24 +96,97 @@ std::string LineWith(const std::string& text, const std::string& what) {
 
 }  // namespace
 
+long Count(const std::string& text, const std::string& what) {
+  long n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Many values of `rowMb` MB: the row path and the batched path, each into its own target.
+int ManyBigRows(const std::string& batch, const std::string& dir, long rows, long rowMb, long batchSize, long maxPeakMb) {
+  const std::string velk = dir + "/velk.db", zotTemplate = dir + "/zot-template.db", zot = dir + "/zot.db";
+  vz::cli::CreateZotDatabase(zotTemplate);
+  // The ZOT column takes texts of any length.
+  Exec(zotTemplate, "ALTER TABLE MA_Clientes RENAME COLUMN Observaciones TO Observaciones_500;"
+                    "ALTER TABLE MA_Clientes ADD COLUMN Observaciones TEXT;");
+  vz::cli::CreateVelkDatabase(velk, zotTemplate, {static_cast<int>(rows), 50});
+  // The big text is stored once and every client's row gives it: the file stays small, and
+  // SQLite reads the value from its pages for every row as it would read a value of its own.
+  Exec(velk, fmt::format("CREATE TABLE vz_grande (texto TEXT);"
+                         "INSERT INTO vz_grande VALUES (replace(hex(zeroblob({})), '00', 'ab'));"
+                         "DROP VIEW vt_clientes;"
+                         "CREATE VIEW vt_clientes AS "
+                         "SELECT c.CODIGO, c.razon_social, c.Nombre_Fantasia, c.Dada_De_Baja, c.CodigoOpcional, c.Calle, "
+                         "c.Numero, c.Piso, c.Departamento, c.Localidad, c.CPostal, p.Descripcion AS Provincia, "
+                         "c.Telefono, c.Email, c.NUMERO_DOCUMENTO, c.IVA, c.Documento_Tipo, c.Limite_Credito, "
+                         "c.Contacto, c.IDCond_Cpra_Vta, c.Descuento, g.texto AS Observaciones, c.Zona, c.Fecha_Alta "
+                         "FROM ma_clientes c LEFT JOIN ta_provincias p ON p.IDProvincia = c.IDProvincia "
+                         "CROSS JOIN vz_grande g;",
+                         rowMb * 1024 * 1024 / 2));
+  const std::string params = "@Server=(sqlite); @DbName=" + velk + "; @Usuario=admin;";
+  fmt::print("{} clients with {} MB of Observaciones each, 50 suppliers\n", rows, rowMb);
+  bool ok = true;
+  long batchedPeak = 0;
+  for (const long size : {0L, batchSize}) {
+    fs::remove(zot);
+    fs::copy_file(zotTemplate, zot);
+    vz::cli::PointVelkAtZot(velk, zot);
+    std::vector<std::string> args = {batch, "--app-dir", dir, "--quiet", "--report", dir + "/many.csv"};
+    if (size > 0) {
+      args.push_back("--batch-size");
+      args.push_back(std::to_string(size));
+    }
+    args.push_back(params);
+    const Run run = RunChild(args, dir + "/many.log");
+    const long written = Count(ReadAll(dir + "/many.csv"), ",nuevo,");
+    const std::string name = size > 0 ? fmt::format("batched ({} rows):", size) : std::string("row path:");
+    fmt::print("{:<26} exit {}, rows written {} of {}, peak {} KB\n", name, run.status, written, rows + 50, run.peakKb);
+    ok = ok && run.status == 0 && written == rows + 50;
+    if (size > 0) {
+      // Again, nothing changed: the batch reads the big values back from the target.
+      const Run again = RunChild(args, dir + "/many.log");
+      const long same = Count(ReadAll(dir + "/many.csv"), ",sin_cambios,");
+      fmt::print("{:<26} exit {}, rows unchanged {} of {}, peak {} KB\n", "batched, nothing changed:", again.status,
+                 same, rows + 50, again.peakKb);
+      ok = ok && again.status == 0 && same == rows + 50;
+      batchedPeak = std::max(run.peakKb, again.peakKb);
+    }
+    fs::remove(zot);
+  }
+  const bool bounded = batchedPeak < maxPeakMb * 1024;
+  fmt::print("every row written: {}; batched peak under {} MB: {}\n", ok ? "yes" : "NO", maxPeakMb,
+             bounded ? "yes" : "NO");
+  return ok && bounded ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   std::string batch, dir;
-  long mb = 200, clients = 200;
+  long mb = 200, clients = 200, rows = 0, rowMb = 15, batchSize = 500, maxPeakMb = 200;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--batch") batch = argv[i + 1];
     if (a == "--mb") mb = std::atol(argv[i + 1]);
     if (a == "--clients") clients = std::atol(argv[i + 1]);
     if (a == "--dir") dir = argv[i + 1];
+    if (a == "--rows") rows = std::atol(argv[i + 1]);
+    if (a == "--row-mb") rowMb = std::atol(argv[i + 1]);
+    if (a == "--batch-size") batchSize = std::atol(argv[i + 1]);
+    if (a == "--max-peak-mb") maxPeakMb = std::atol(argv[i + 1]);
   }
   if (batch.empty()) {
-    std::fprintf(stderr, "usage: vz_bench_big_field --batch PATH/velk2zot-batch [--mb N] [--clients N] [--dir DIR]\n");
+    std::fprintf(stderr, "usage: vz_bench_big_field --batch PATH/velk2zot-batch [--mb N] [--clients N] [--dir DIR]\n"
+                         "       vz_bench_big_field --batch PATH/velk2zot-batch --rows N [--row-mb N] [--batch-size N] [--max-peak-mb N] [--dir DIR]\n");
     return 2;
   }
   const bool keep = !dir.empty();
   if (!keep) dir = fs::temp_directory_path() / fmt::format("vz-big-field-{}", getpid());
   fs::create_directories(dir);
   try {
+    if (rows > 0) {
+      const int code = ManyBigRows(batch, dir, rows, rowMb, batchSize, maxPeakMb);
+      if (!keep) fs::remove_all(dir);
+      return code;
+    }
     const std::string velk = dir + "/velk.db", zot = dir + "/zot.db", zotBig = dir + "/zot-big.db";
     vz::cli::CreateZotDatabase(zot);
     vz::cli::CreateVelkDatabase(velk, zot, {static_cast<int>(clients), 50});

@@ -236,7 +236,9 @@ std::optional<int> ParseBatchOptions(int argc, char** argv, BatchOptions& o) {
                  "Sincronizar por lotes de N filas (0: fila por fila, como la ventana). Mismo resultado por fila, "
                  "con pocas idas y vueltas al servidor: los registros del ZOT de cada lote se leen con una consulta y "
                  "se graban juntos, todo o nada; un registro que ya tiene todos los valores no se vuelve a grabar; "
-                 "DIGITOS_CUENTA se lee una vez por lote. Recomendado con el ZOT en un servidor (p. ej. 500; 2000 con un enlace lento)")
+                 "DIGITOS_CUENTA se lee una vez por lote. Recomendado con el ZOT en un servidor (p. ej. 500; 2000 con un enlace lento). "
+                 "De 0 a " + std::to_string(kMaxBatchSize))
+      ->check(CLI::Range(std::size_t{0}, kMaxBatchSize))
       ->type_name("N");
   app.add_option("--app-dir", o.appDir, "Carpeta del programa (INI, registro de errores, consultas)");
   CLI::Option* demoOption =

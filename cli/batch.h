@@ -56,6 +56,9 @@ constexpr const char* kDefaultDemoDir = "velk2zot-demo";
 constexpr int kDefaultMaxWait = 60;
 constexpr int kShortWait = 5;
 constexpr int kTimeoutRowsLimit = 3;
+// --batch-size takes 0 (row by row) to this many rows; a batch is also cut short by the
+// bytes it holds (app/lotes.h).
+constexpr std::size_t kMaxBatchSize = 100000;
 
 struct BatchOptions {
   std::vector<std::string> parametros;

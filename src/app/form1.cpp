@@ -154,9 +154,11 @@ bool Form1::Walk(ado::Recordset& rs, const char* tabla, bool clientes, bool repa
     Relay relay([this](const std::string& t, const std::string& codigo, const TransferResult& r) {
       Hand(t.c_str(), codigo, r);
     });
-    const bool done = RecorrerEnLotes(
-        rs, tabla, clientes, batchSize_, simular_, observer_ ? &relay : nullptr, [this] { return MustStop(); },
-        [this](const std::string& caption) { SetLabel1(caption); });
+    Parada parada;
+    parada.motivo = [this] { return MustStop() ? stopReason_ : std::string(); };
+    parada.pedir = [this](const std::string& reason) { RequestStop(reason); };
+    const bool done = RecorrerEnLotes(rs, tabla, clientes, batchSize_, simular_, observer_ ? &relay : nullptr, parada,
+                                      [this](const std::string& caption) { SetLabel1(caption); });
     if (!done) ReportNotTried(rs, tabla);
     return done;
   }

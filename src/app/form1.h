@@ -15,10 +15,11 @@
 //
 // Stopping: RequestClose (the window closes), RequestStop (the caller's reason: a run
 // budget spent) and a stop request of the process (platform/basic/stop_request.h: a
-// signal) each stop the run after the row in hand (the batch in hand on the batched run):
-// its write is done or not started, never half. The observer is then told every row left in both views as NotTried, with
-// the reason in its message, so a report lists every source row; "finalizado" is not
-// shown. StopReason() tells why the last run stopped ("" when it went through).
+// signal) each stop the run after the row in hand, on the batched run too: its write is
+// done or not started, never half (a batch's write in hand is finished, unless a signal
+// cancels it while it waits). The observer is then told every row left in both views as
+// NotTried, with the reason in its message, so a report lists every source row;
+// "finalizado" is not shown. StopReason() tells why the last run stopped ("" when it went through).
 //
 // One run at a time per target: Command1_Click takes the target's run lock first
 // (app/run_lock.h, the lock the unattended command takes), so that a window run and a

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "data/shared_source.h"
@@ -26,6 +28,8 @@ struct TransState {
   // and the rows left since without asking.
   std::optional<std::string> digitosRespondido;
   long filasSinPreguntar = 0;
+  // The causes of rows transferred one by one that the operator was told of in this run.
+  std::set<std::string> causasAvisadas;
 };
 
 TransState& State() {
@@ -69,6 +73,7 @@ struct Transferencia {
   const char* sqlOrigen;   // text before the quoted code
   const char* sqlDestino;  // text before the quoted target code
   const char* tablaDestino;
+  const char* vistaOrigen;  // the view the source text reads
   bool conCodigoVelk;      // the client's two-unit "Codigo_Velk" assignment after the third column
   std::vector<Columna> antes;    // columns assigned before "Codigo_Velk" (or all of them)
   std::vector<Columna> despues;  // columns assigned after it
@@ -129,14 +134,26 @@ struct Fila {
   bool usarCodigoDestino = true;
   bool guardado = false;
   bool releido = false;  // the record was read again after an insert met its code
+  // A row the batched path sends the row path: the batch's DIGITOS_CUENTA, as read.
+  const std::string* digitosDelLote = nullptr;
   // Batched path: the batch, the row as the walk read it, and whether the row must go
   // the row path instead (an error came up, or the code came out empty).
   Lote* lote = nullptr;
-  std::vector<Variant>* valoresOrigen = nullptr;
+  FilaLote* origen = nullptr;
   bool aLaFilaSola = false;
 };
 
 using Paso = StepOn<Fila>;
+
+// The target code's width that DIGITOS_CUENTA's text gives; 0 (no target code, which step 2
+// reports) when it is too large for a count of characters.
+int16_t Digitos(const std::string& texto) {
+  try {
+    return Variant(Util().ValorNumerico(texto)).ToInteger();
+  } catch (const Error&) {
+    return 0;
+  }
+}
 
 // Steps 1, 2, 3 and 5 read the databases per row on the row path and take what the batch
 // read on the batched path; every other step is the same on both.
@@ -155,15 +172,14 @@ std::vector<Paso> ArmarPasos(const Transferencia& t, bool conClave, Camino camin
     steps.push_back(DoOn<Fila>([](Fila& f) {
       f.digitos = 0;
       f.digitosTexto.clear();
-      const Variant v = SharedSource().DatosTabla("ta_configuracion", "DIGITOS_CUENTA", "Valor", "Clave",
-                                                  Variant(int16_t{8}), "", true);
-      f.digitosTexto = v.ToText();
-      try {
-        f.digitos = Variant(Util().ValorNumerico(f.digitosTexto)).ToInteger();
-      } catch (const Error&) {
-        // Too large for a count of characters: no target code, which the next step reports.
-        f.digitos = 0;
+      if (f.digitosDelLote) {
+        f.digitosTexto = *f.digitosDelLote;
+      } else {
+        const Variant v = SharedSource().DatosTabla("ta_configuracion", "DIGITOS_CUENTA", "Valor", "Clave",
+                                                    Variant(int16_t{8}), "", true);
+        f.digitosTexto = v.ToText();
       }
+      f.digitos = Digitos(f.digitosTexto);
     }));
   }
   // 2. The target code: the last `digitos` characters. An empty one is never written.
@@ -198,8 +214,9 @@ std::vector<Paso> ArmarPasos(const Transferencia& t, bool conClave, Camino camin
   if (porLote) {
     steps.push_back(DoOn<Fila>([](Fila& f) {
       std::vector<std::vector<Variant>> rows(1);
-      rows.front() = std::move(*f.valoresOrigen);
-      f.rsOrigen.OpenOnRows(f.lote->columnasOrigen, std::move(rows), SharedSource().gCnn, ado::lock::kReadOnly);
+      rows.front() = std::move(f.origen->valores);
+      f.rsOrigen.OpenOnRows(f.lote->columnasOrigen, std::move(rows), SharedSource().gCnn, ado::lock::kReadOnly,
+                            std::move(f.origen->rechazados));
     }));
   } else {
     steps.push_back(DoOn<Fila>([](Fila& f) {
@@ -284,11 +301,12 @@ std::vector<Paso> ArmarPasos(const Transferencia& t, bool conClave, Camino camin
 }
 
 TransferResult Transferir(const Transferencia& t, const std::vector<Paso>& steps, const std::string& codigo,
-                          const std::string& clave) {
+                          const std::string& clave, const std::string* digitosDelLote = nullptr) {
   Fila fila;
   fila.t = &t;
   fila.codigo = codigo;
   fila.clave = clave;
+  fila.digitosDelLote = digitosDelLote;
   int reportados = 0;
   RunSteps(steps, fila, [&](const Error& e) {
     ++reportados;
@@ -311,17 +329,58 @@ std::vector<std::string> ColumnasDestino(const Transferencia& t, bool conClave) 
   return cols;
 }
 
-// The rows of one batch. Each segment of rows is read with one query and written in one
-// transaction; a row that must go the row path ends its segment, is transferred alone
-// once the rows before it are written, and a new segment starts after it. A segment whose
-// write fails is rolled back and its rows go the row path one by one. Every row's result
-// is handed to `hecha` in row order as soon as it is final.
-void TransferirLote(const Transferencia& t, const std::vector<Paso>& pasos, const std::vector<std::string>& columnas,
-                    const std::function<TransferResult(const std::string&)>& porFila,
-                    const std::shared_ptr<const ado::ColumnLayout>& origen, std::vector<FilaLote>& filas,
-                    bool simular, const FilaHecha& hecha) {
+// Once per run and cause, the operator is told that rows of a batch were transferred one by
+// one (results alike, speed not): a write the database refused, or a source it could not
+// ask by codes.
+void AvisarFilaPorFila(const std::string& que, const std::string& motivo) {
+  if (!State().causasAvisadas.insert(motivo).second) return;
+  MsgBox(que + " fila por fila: " + motivo, style::kExclamation, "");
+}
+
+std::string Motivo(const Error& e) { return "Error " + std::to_string(e.Number()) + ": " + e.Description(); }
+
+using PorFila = std::function<TransferResult(const std::string& codigo, const std::string* digitos)>;
+
+// The rows of one batch. A row marked `aparte` (its code is one a lookup by code might not
+// find as that one row) goes the row path, which reads the view by code as it always
+// does; for every other row the walk's row is the row the view gives for its code. Each
+// segment of rows is read with one
+// query and written in one transaction; a row that must go the row path ends its segment,
+// is transferred alone once the rows before it are written, and a new segment starts after
+// it. A segment whose write fails is rolled back and its rows go the row path one by one.
+// Every row's result is handed to `hecha` in row order as soon as it is final. The stop is
+// asked after every row; when it says stop, the rows not tried are handed over as NotTried
+// and the call returns false.
+bool TransferirLote(const Transferencia& t, const std::vector<Paso>& pasos, const std::vector<std::string>& columnas,
+                    const PorFila& porFila, const std::shared_ptr<const ado::ColumnLayout>& origen,
+                    std::vector<FilaLote>& filas, bool simular, const FilaHecha& hecha, const Parada& parada) {
+  std::string motivo;
+  auto parar = [&] {
+    if (motivo.empty() && parada.motivo) motivo = parada.motivo();
+    return !motivo.empty();
+  };
+  auto noIntentadasDesde = [&](std::size_t from) {
+    TransferResult r;
+    r.outcome = TransferOutcome::NotTried;
+    r.mensaje = motivo;
+    for (std::size_t i = from; i < filas.size(); ++i) hecha(i, r);
+  };
+  // The batch's DIGITOS_CUENTA, for the rows it sends the row path too (none when it
+  // could not be read: each row then reads it and reports what the row path reports).
+  std::optional<std::string> digitosTexto;
+  // One row by the row path, unless the run must stop first.
+  auto sola = [&](std::size_t i) {
+    if (parar()) {
+      noIntentadasDesde(i);
+      return false;
+    }
+    hecha(i, porFila(filas[i].codigo, digitosTexto ? &*digitosTexto : nullptr));
+    return true;
+  };
   auto porFilaDesde = [&](std::size_t from) {
-    for (std::size_t i = from; i < filas.size(); ++i) hecha(i, porFila(filas[i].codigo));
+    for (std::size_t i = from; i < filas.size(); ++i)
+      if (!sola(i)) return false;
+    return true;
   };
   DB_Dll& zot = DBZot();
   const std::shared_ptr<ado::Engine> real = zot.gCnn.State() == ado::state::kOpen ? zot.gCnn.SharedEngine() : nullptr;
@@ -332,14 +391,13 @@ void TransferirLote(const Transferencia& t, const std::vector<Paso>& pasos, cons
     const Variant v =
         SharedSource().DatosTabla("ta_configuracion", "DIGITOS_CUENTA", "Valor", "Clave", Variant(int16_t{8}), "", true);
     lote.digitosTexto = v.ToText();
-    lote.digitos = Variant(Util().ValorNumerico(lote.digitosTexto)).ToInteger();
+    digitosTexto = lote.digitosTexto;
+    lote.digitos = Digitos(lote.digitosTexto);
   } catch (const Error&) {
     lote.digitos = 0;
   }
-  if (lote.digitos <= 0 || !real || real->InTransaction()) {
-    porFilaDesde(0);
-    return;
-  }
+  if (lote.digitos <= 0 || !real || real->InTransaction()) return porFilaDesde(0);
+
   lote.columnasOrigen = origen;
   lote.destinos = std::make_shared<ado::BatchTargets>(real, t.tablaDestino, "codigo");
   lote.destinos->SetSimulating(simular);
@@ -347,41 +405,50 @@ void TransferirLote(const Transferencia& t, const std::vector<Paso>& pasos, cons
 
   std::size_t desde = 0;
   while (desde < filas.size()) {
+    if (filas[desde].aparte) {
+      if (!sola(desde)) return false;
+      ++desde;
+      continue;
+    }
+    // The segment's target records, read with one query; fewer rows at a time when the
+    // records hold more than a batch may (big values the source no longer has).
     std::vector<std::string> codigos;
-    for (std::size_t i = desde; i < filas.size(); ++i) codigos.push_back(text::Right(filas[i].codigo, lote.digitos));
-    try {
-      lote.destinos->Read(zot.gCnn, codigos, columnas);
-    } catch (const Error&) {
-      porFilaDesde(desde);  // the row path meets the same failure and reports it per row
-      return;
+    std::size_t fin = filas.size();
+    for (;;) {
+      codigos.clear();
+      for (std::size_t i = desde; i < fin; ++i) codigos.push_back(text::Right(filas[i].codigo, lote.digitos));
+      try {
+        if (lote.destinos->Read(zot.gCnn, codigos, columnas, fin - desde > 1 ? kBytesPorLote : 0)) break;
+      } catch (const Error&) {
+        return porFilaDesde(desde);  // the row path meets the same failure and reports it per row
+      }
+      fin = desde + (fin - desde) / 2;
     }
-    if (!lote.destinos->Keyed()) {
-      porFilaDesde(desde);
-      return;
-    }
+    if (!lote.destinos->Keyed()) return porFilaDesde(desde);
     // Only each row's result is kept until the segment is written: the row's own state
     // (its source values among it) is freed as soon as its steps end.
     std::vector<TransferResult> resultados;
     std::size_t hasta = desde;
-    bool sola = false;
-    for (std::size_t i = desde; i < filas.size(); ++i) {
-      if (lote.destinos->MightMeetPending(codigos[i - desde])) break;  // the database decides, after the write
+    bool solaDespues = false;
+    for (std::size_t i = desde; i < fin; ++i) {
+      if (filas[i].aparte || lote.destinos->MightMeetPending(codigos[i - desde])) break;  // the database decides, after the write
       Fila f;
       f.t = &t;
       f.codigo = filas[i].codigo;
       f.lote = &lote;
-      f.valoresOrigen = &filas[i].valores;
+      f.origen = &filas[i];
       // An error sends the row the row path, which reports it as it always does.
       RunSteps(pasos, f, [&f](const Error&) {
         f.aLaFilaSola = true;
         return answer::kAbort;
       });
       if (f.aLaFilaSola || !f.guardado) {
-        sola = true;
+        solaDespues = true;
         break;
       }
       resultados.push_back(std::move(f.result));
       hasta = i + 1;
+      if (parar()) break;
     }
     bool escrito = true;
     if (!simular && hasta > desde && (lote.destinos->PendingInserts() > 0 || lote.destinos->PendingUpdates() > 0)) {
@@ -394,22 +461,48 @@ void TransferirLote(const Transferencia& t, const std::vector<Paso>& pasos, cons
           lote.destinos->Flush(zot.gCnn);
           zot.gCnn.CommitTrans();
         }
-      } catch (const Error&) {
+      } catch (const Error& e) {
         escrito = false;
-        try {
-          if (enTransaccion) zot.gCnn.RollbackTrans();
-        } catch (const Error&) {
-          // Nothing was kept: the row path writes every row again.
+        if (enTransaccion) {
+          try {
+            zot.gCnn.RollbackTrans();
+          } catch (const Error& r) {
+            // Still in the batch's transaction: a row written now would go into it, and be
+            // lost with it. Nothing more is written in this run.
+            if (real->InTransaction() && parada.pedir) {
+              parada.pedir("no se pudo deshacer la escritura de un lote en la base del ZOT (Error " +
+                           std::to_string(r.Number()) + ": " + r.Description() + ")");
+            }
+          }
         }
+        AvisarFilaPorFila("Un lote de " + std::to_string(hasta - desde) + " filas de " + t.tablaDestino +
+                              " no se pudo grabar junto y se graba",
+                          Motivo(e));
+      }
+      if (escrito) {
+        for (const std::string& porque : lote.destinos->WrittenRowByRow())
+          AvisarFilaPorFila("Un lote de " + std::to_string(hasta - desde) + " filas de " + t.tablaDestino + " se grabó",
+                            porque);
       }
     }
-    for (std::size_t i = desde; i < hasta; ++i) hecha(i, escrito ? resultados[i - desde] : porFila(filas[i].codigo));
+    for (std::size_t i = desde; i < hasta; ++i) {
+      if (escrito) {
+        hecha(i, resultados[i - desde]);
+      } else if (!sola(i)) {
+        return false;
+      }
+    }
     desde = hasta;
-    if (sola) {
-      hecha(desde, porFila(filas[desde].codigo));
+    if (parar()) {
+      noIntentadasDesde(desde);
+      return false;
+    }
+    if (solaDespues) {
+      if (!sola(desde)) return false;
       ++desde;
     }
   }
+  return true;
 }
 
 const Transferencia& Clientes() {
@@ -418,6 +511,7 @@ const Transferencia& Clientes() {
       "Select * from Vt_Clientes where codigo = '",
       "Select * from MA_Clientes where codigo = '",
       "MA_Clientes",
+      "Vt_Clientes",
       true,
       {
           {"razon_social", PlanoDe("razon_social")},
@@ -451,6 +545,7 @@ const Transferencia& Proveedores() {
       "Select * from Vt_proveedores where codigo = '",
       "Select * from MA_proveedores where codigo = '",
       "MA_proveedores",
+      "Vt_proveedores",
       false,
       {
           {"razon_social", PlanoDe("razon_social")},
@@ -497,6 +592,7 @@ void StartTransferRun() {
   TransState& s = State();
   s.digitosRespondido.reset();
   s.filasSinPreguntar = 0;
+  s.causasAvisadas.clear();
 }
 
 long RowsLeftWithoutAsking() { return State().filasSinPreguntar; }
@@ -523,30 +619,61 @@ void ConectarZot() {
   req.gUsarMascarasConsultas = false;
 }
 
-TransferResult AltaCliente(const std::string& codigo, const std::string& clave) {
+namespace {
+
+const std::vector<Paso>& PasosClientePorFila() {
   static const std::vector<Paso> pasos = ArmarPasos(Clientes(), true, Camino::PorFila);
-  return Transferir(Clientes(), pasos, codigo, clave);
+  return pasos;
+}
+
+const std::vector<Paso>& PasosProveedorPorFila() {
+  static const std::vector<Paso> pasos = ArmarPasos(Proveedores(), false, Camino::PorFila);
+  return pasos;
+}
+
+}  // namespace
+
+TransferResult AltaCliente(const std::string& codigo, const std::string& clave) {
+  return Transferir(Clientes(), PasosClientePorFila(), codigo, clave);
 }
 
 TransferResult AltaProveedor(const std::string& codigo) {
-  static const std::vector<Paso> pasos = ArmarPasos(Proveedores(), false, Camino::PorFila);
-  return Transferir(Proveedores(), pasos, codigo, "");
+  return Transferir(Proveedores(), PasosProveedorPorFila(), codigo, "");
 }
 
-void AltaClientesLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,
-                      bool simular, const FilaHecha& hecha) {
+std::optional<std::unordered_set<std::string>> CodigosAparte(bool clientes) {
+  const Transferencia& t = clientes ? Clientes() : Proveedores();
+  try {
+    return ado::CodesNotFoundOnce(SharedSource().gCnn, t.vistaOrigen, "codigo");
+  } catch (const Error& e) {
+    AvisarFilaPorFila(std::string("Las filas de ") + t.vistaOrigen + " no se pudieron buscar por lote y se transfieren",
+                      Motivo(e));
+    return std::nullopt;
+  }
+}
+
+bool AltaClientesLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,
+                      bool simular, const FilaHecha& hecha, const Parada& parada) {
   static const std::vector<Paso> pasos = ArmarPasos(Clientes(), true, Camino::PorLote);
   static const std::vector<std::string> destino = ColumnasDestino(Clientes(), true);
-  TransferirLote(Clientes(), pasos, destino, [](const std::string& codigo) { return AltaCliente(codigo, ""); }, columnas,
-                 filas, simular, hecha);
+  return TransferirLote(
+      Clientes(), pasos, destino,
+      [](const std::string& codigo, const std::string* digitos) {
+        return Transferir(Clientes(), PasosClientePorFila(), codigo, "", digitos);
+      },
+      columnas, filas, simular, hecha, parada);
 }
 
-void AltaProveedoresLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,
-                         bool simular, const FilaHecha& hecha) {
+bool AltaProveedoresLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,
+                         bool simular, const FilaHecha& hecha, const Parada& parada) {
   static const std::vector<Paso> pasos = ArmarPasos(Proveedores(), false, Camino::PorLote);
   static const std::vector<std::string> destino = ColumnasDestino(Proveedores(), false);
-  TransferirLote(Proveedores(), pasos, destino, [](const std::string& codigo) { return AltaProveedor(codigo); },
-                 columnas, filas, simular, hecha);
+  return TransferirLote(
+      Proveedores(), pasos, destino,
+      [](const std::string& codigo, const std::string* digitos) {
+        return Transferir(Proveedores(), PasosProveedorPorFila(), codigo, "", digitos);
+      },
+      columnas, filas, simular, hecha, parada);
 }
 
 }  // namespace vz

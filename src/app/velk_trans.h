@@ -24,12 +24,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "data/db_dll.h"
+#include "platform/ado/engine.h"
 #include "platform/ado/types.h"
 #include "lookup/lib_cls_cons3.h"
 
@@ -70,19 +74,45 @@ TransferResult AltaProveedor(const std::string& codigo);
 struct FilaLote {
   std::string codigo;           // as the run hands it to AltaCliente / AltaProveedor
   std::vector<Variant> valores;  // the walk's row, one value per column of `columnas`
+  // Its values over the value limit, never read (value_limits.h): reading one raises as
+  // it does on the row path.
+  std::vector<ado::RefusedValue> rechazados;
+  // The row goes the row path: a lookup by its code might not find this row (CodigosAparte).
+  bool aparte = false;
+};
+
+// The codes of the client (supplier) view that a lookup by code might not find as one row
+// (codes it gives more than once, or keeps as something else than a text): their rows
+// go the row path in a batched run. Nothing when the view could not be asked (the operator
+// is told once): then every row goes the row path.
+std::optional<std::unordered_set<std::string>> CodigosAparte(bool clientes);
+
+// The values a batch may hold, in bytes (its source rows, and the target records it reads
+// at a time), before it is written: a batch's memory stays bounded whatever the data.
+constexpr int64_t kBytesPorLote = int64_t{32} * 1024 * 1024;
+
+// How a batched run stops: `motivo` tells, after every row, whether the run must stop now
+// and why ("" goes on); `pedir` asks the run to stop with a reason (a fault that leaves
+// the target unusable for the rows after).
+struct Parada {
+  std::function<std::string()> motivo;
+  std::function<void(const std::string&)> pedir;
 };
 
 // The rows of one batch of clients (suppliers), each transferred as AltaCliente (with an
 // empty "Clave") / AltaProveedor would, with one read of their target records and one
-// transaction of batched writes; rows that raise an error, and the rows of a write that
-// fails, go AltaCliente / AltaProveedor itself. `simular`: nothing is written. Each row's
-// result goes to `hecha` (its index in `filas`) in row order, as soon as it is final: the
-// rows before a row that goes the row path are written and handed over before it runs.
+// transaction of batched writes; rows that raise an error, rows marked `aparte`, and the
+// rows of a write that fails, go AltaCliente / AltaProveedor itself, with the batch's
+// DIGITOS_CUENTA. `simular`: nothing
+// is written. Each row's result goes to `hecha` (its index in `filas`) in row order, as
+// soon as it is final: the rows before a row that goes the row path are written and
+// handed over before it runs. The stop is asked after every row: when it says stop, the
+// rows not tried are handed over as NotTried with its reason and the call returns false.
 using FilaHecha = std::function<void(std::size_t, const TransferResult&)>;
 // `filas` are used up (their values move into the rows' source recordsets).
-void AltaClientesLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,
-                      bool simular, const FilaHecha& hecha);
-void AltaProveedoresLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,
-                         bool simular, const FilaHecha& hecha);
+bool AltaClientesLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,
+                      bool simular, const FilaHecha& hecha, const Parada& parada);
+bool AltaProveedoresLote(const std::shared_ptr<const ado::ColumnLayout>& columnas, std::vector<FilaLote>& filas,
+                         bool simular, const FilaHecha& hecha, const Parada& parada);
 
 }  // namespace vz

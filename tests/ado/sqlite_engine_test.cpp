@@ -246,6 +246,81 @@ TEST_F(SqliteEngineTest, DeclaredTypesGiveTheseCodesAndValues) {
   EXPECT_EQ(ex->Fields("d").Value(), Variant(3.0));
 }
 
+// "Unchanged" is what SQLite would store: a value written into a column of these declared
+// types reads back as the engine foresees (Engine::StoredForm, SameStoredValue), and a
+// value the column holds in another form than the write would give is written and the
+// row reported updated (a BIT holding -1 or 2, money with a fifth decimal, a CHAR with
+// trailing blanks, the text '5' where the floating-point 5 stores '5.0', a date in
+// another text form).
+TEST_F(SqliteEngineTest, UnchangedMeansWhatAWriteWouldStore) {
+  const std::string path =
+      NewDb("formas.db",
+            "CREATE TABLE f (id INTEGER PRIMARY KEY, bit BIT, money MONEY, fixed CHAR(10), txt VARCHAR(20), "
+            "dec DECIMAL(5,2), num SMALLINT, dbl DOUBLE, fecha DATETIME, libre)");
+  Connection c;
+  c.Open(test::SqliteConnString(path));
+  Engine& engine = c.GetEngine();
+  auto same = [](const Variant& a, const Variant& b) {
+    return (a.IsNull() && b.IsNull()) || (a.Type() == b.Type() && a == b);
+  };
+  auto write = [&](const char* column, const Variant& value) {
+    auto rs = std::make_unique<Recordset>();
+    rs->Open(std::string("SELECT id, ") + column + " FROM f", c, cursor::kDynamic, lock::kOptimistic);
+    if (rs->Bof()) rs->AddNew();
+    rs->Fields(column) = value;
+    rs->Update();
+    return rs->LastUpdate();
+  };
+  struct Case {
+    const char* column;
+    Variant value;
+  };
+  const Case foreseen[] = {
+      {"bit", Variant(true)},          {"bit", Variant(int16_t{2})},  {"money", Variant(Currency::FromDouble(80500))},
+      {"money", Variant(12.34567)},    {"money", Variant("7")},       {"fixed", Variant("E3100978")},
+      {"fixed", Variant(5.0)},         {"txt", Variant(5.0)},         {"txt", Variant(0.1)},
+      {"txt", Variant(int32_t{5})},    {"txt", Variant(true)},        {"txt", Variant(Currency::FromDouble(2.5))},
+      {"dec", Variant(5.0)},           {"dec", Variant("12.50")},     {"dec", Variant("abc")},
+      {"num", Variant(3.0)},           {"num", Variant("42")},        {"dbl", Variant(int32_t{5})},
+      {"dbl", Variant("1e3")},         {"fecha", Variant(Date::FromParts(2024, 1, 5, 0, 0, 0))},
+      {"fecha", Variant("2024-01-05")}, {"libre", Variant(5.0)},      {"libre", Variant("5")},
+  };
+  for (const Case& k : foreseen) {
+    SCOPED_TRACE(std::string(k.column) + " " + k.value.Describe());
+    c.Execute("DELETE FROM f");
+    EXPECT_EQ(write(k.column, k.value), UpdateKind::Inserted);
+    auto rs = c.Execute(std::string("SELECT ") + k.column + " FROM f");
+    const Variant stored = rs->Fields(0).Value();
+    const ColumnInfo column = rs->Columns()[0];
+    EXPECT_TRUE(same(engine.StoredForm(k.value, column), stored)) << engine.StoredForm(k.value, column).Describe()
+                                                                    << " read " << stored.Describe();
+    EXPECT_TRUE(engine.SameStoredValue(k.value, stored, column)) << stored.Describe();
+    EXPECT_EQ(write(k.column, k.value), UpdateKind::Unchanged);
+  }
+  struct Held {
+    const char* column;
+    const char* held;  // SQL
+    Variant value;
+    const char* after;  // quote() of what the write stores
+  };
+  const Held held[] = {
+      {"bit", "-1", Variant(true), "1"},
+      {"bit", "2", Variant(true), "1"},
+      {"money", "80500.00004", Variant(Currency::FromDouble(80500)), "80500"},
+      {"fixed", "'E3100978  '", Variant("E3100978"), "'E3100978'"},
+      {"txt", "'5'", Variant(5.0), "'5.0'"},
+      {"fecha", "'2024-01-05 00:00:00'", Variant(Date::FromParts(2024, 1, 5, 0, 0, 0)), "'2024-01-05'"},
+  };
+  for (const Held& k : held) {
+    SCOPED_TRACE(std::string(k.column) + " holding " + k.held);
+    c.Execute("DELETE FROM f");
+    c.Execute(std::string("INSERT INTO f (id, ") + k.column + ") VALUES (1, " + k.held + ")");
+    EXPECT_EQ(write(k.column, k.value), UpdateKind::Updated);
+    EXPECT_EQ(test::QueryOne(path, std::string("SELECT quote(") + k.column + ") FROM f"), k.after);
+    EXPECT_EQ(write(k.column, k.value), UpdateKind::Unchanged);
+  }
+}
+
 TEST_F(SqliteEngineTest, AddNewReadsBackTheRowidKey) {
   const std::string path = NewDb("rowid.db");
   Connection c;

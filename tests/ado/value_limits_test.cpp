@@ -97,6 +97,42 @@ TEST_P(ValueLimits, AValueOverTheLimitFailsWhereItIsReadAndTheRowsGoOn) {
   EXPECT_EQ(Query("SELECT texto FROM notas WHERE codigo = 'A'"), "corto");
 }
 
+// The limit is a size a value may have: a value of exactly the limit is written (row by
+// row and in a batch) and read back; one byte more is refused.
+TEST_P(ValueLimits, AValueOfExactlyTheLimitIsWrittenAndOneByteMoreIsNot) {
+  Setup("CREATE TABLE notas (codigo VARCHAR(10), texto TEXT);");
+  Connection c;
+  c.MaxValueBytes = 1000;
+  Open(c);
+  for (const int bytes : {1000, 1001}) {
+    SCOPED_TRACE(bytes);
+    const bool fits = bytes <= 1000;
+    Setup("DELETE FROM notas;");
+    const std::string text = Repeat("x", bytes);
+    auto rs = OpenRs(c, "SELECT codigo, texto FROM notas", cursor::kDynamic, lock::kOptimistic);
+    rs->AddNew();
+    rs->Fields("codigo") = Variant("A");
+    rs->Fields("texto") = Variant(text);
+    BatchWrite batch;
+    batch.table = "notas";
+    batch.setColumns = {"codigo", "texto"};
+    batch.types = {type::kVarChar, type::kLongVarChar};
+    batch.rows = {{Variant("B"), Variant(text)}};
+    if (fits) {
+      rs->Update();
+      c.GetEngine().InsertRows(batch);
+      auto read = OpenRs(c, "SELECT texto FROM notas ORDER BY codigo");
+      for (; !read->Eof(); read->MoveNext()) EXPECT_EQ(read->Fields("texto").Value(), Variant(text));
+      EXPECT_EQ(Query("SELECT COUNT(*) FROM notas"), "2");
+    } else {
+      EXPECT_EQ(ErrorOf([&] { rs->Update(); }).Number(), err::kTruncation);
+      EXPECT_EQ(ErrorOf([&] { c.GetEngine().InsertRows(batch); }).Number(), err::kTruncation);
+      EXPECT_EQ(Query("SELECT COUNT(*) FROM notas"), "0");
+      rs->CancelUpdate();
+    }
+  }
+}
+
 VZ_ON_EVERY_ENGINE(ValueLimits);
 
 // The embedded engine never brings a value over the limit into memory: the process's peak

@@ -243,7 +243,7 @@ TEST(Form1, AValueOverTheLimitFailsItsRowAndTheRunGoesOn) {
                                                  "proveedores 000010 nuevo"}));
   ASSERT_EQ(seen.messages.size(), 1u);
   EXPECT_NE(seen.messages[0].find("000002: Error -2147217833"), std::string::npos) << seen.messages[0];
-  EXPECT_NE(seen.messages[0].find("\"Observaciones\" supera el l\xC3\xADmite de 4 KB"), std::string::npos)
+  EXPECT_NE(seen.messages[0].find("\"Observaciones\" (4.9 KB) supera el l\xC3\xADmite de 4 KB"), std::string::npos)
       << seen.messages[0];
   EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "2");
   EXPECT_EQ(Texts(f.Ui()).back(), "finalizado");

@@ -16,6 +16,7 @@
 #include "batch_run.h"
 #include "demo_db.h"
 #include "platform/ado/connection.h"
+#include "platform/ado/value_limits.h"
 #include "support/fixtures.h"
 #include "support/odbc_config.h"
 #include "target_rows.h"
@@ -29,35 +30,60 @@ constexpr int kClientes = 150;
 constexpr int kProveedores = 60;
 
 // What a run left: its exit code, summary counts (times taken out), error reports, report
-// file and the target's contents.
+// file and the target's contents (on SQLite also as SQLite holds them).
 struct Capture {
   int code = -1;
   std::string summary;
   std::string err;
   std::string report;
   std::vector<std::string> target;
+  std::vector<std::string> raw;
 };
+
+// The batched path says once per run and cause that it wrote rows one by one; the row
+// path has nothing to say so.
+std::string WithoutRowByRowNotes(const std::string& err) {
+  return std::regex_replace(err, std::regex("[^\n]* fila por fila: [^\n]*\n"), "");
+}
+
+void ExpectSameRows(const std::vector<std::string>& row, const std::vector<std::string>& batched) {
+  ASSERT_EQ(batched.size(), row.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (batched[i] == row[i]) continue;
+    if (++differing <= 5) ADD_FAILURE() << "batched: " << batched[i] << "\nrow path: " << row[i];
+  }
+  EXPECT_EQ(differing, 0);
+}
 
 void ExpectSame(const Capture& row, const Capture& batched, const std::string& what) {
   SCOPED_TRACE(what);
   EXPECT_EQ(batched.code, row.code);
   EXPECT_EQ(batched.summary, row.summary);
-  EXPECT_EQ(batched.err, row.err);
+  EXPECT_EQ(WithoutRowByRowNotes(batched.err), row.err);
   EXPECT_EQ(batched.report, row.report);
-  ASSERT_EQ(batched.target.size(), row.target.size());
-  int differing = 0;
-  for (std::size_t i = 0; i < row.target.size(); ++i) {
-    if (batched.target[i] == row.target[i]) continue;
-    if (++differing <= 5) ADD_FAILURE() << "batched: " << batched.target[i] << "\nrow path: " << row.target[i];
-  }
-  EXPECT_EQ(differing, 0);
+  ExpectSameRows(row.target, batched.target);
+  ExpectSameRows(row.raw, batched.raw);
+}
+
+// A text of `bytes` bytes made by SQLite itself ('ab' repeated).
+std::string BigText(int64_t bytes) {
+  return "replace(hex(zeroblob(" + std::to_string(bytes / 2) + ")), '00', 'ab')";
 }
 
 class BatchedRunTest : public ::testing::TestWithParam<std::string> {
  protected:
   bool Postgres() const { return GetParam() == "PostgreSQL"; }
+  // The ZOT database a SQLite file, reached by the embedded engine or through the SQLite
+  // ODBC driver.
+  bool SqliteFile() const { return !Postgres(); }
+  bool SqliteOdbc() const { return GetParam() == "SQLiteOdbc"; }
 
   void SetUp() override {
+    if (SqliteOdbc()) {
+      std::string why;
+      if (SqliteOdbcConnString(zot_, &why).empty()) GTEST_SKIP() << why;
+    }
     if (Postgres()) {
       pg_ = PostgresEngineFixture();
       const std::string why = pg_.unavailable();
@@ -81,6 +107,10 @@ class BatchedRunTest : public ::testing::TestWithParam<std::string> {
                     "' where Clave = 'ZOT_Usuario';"
                     "update ta_configuracion set Valor = '" + password + "' where Clave = 'ZOT_Password';");
     }
+    if (SqliteOdbc()) {
+      RunSqlite(velkTemplate_, "update ta_configuracion set Valor = 'vzsqlite' where Clave = 'ZOT_Servidor';"
+                               "update ta_configuracion set Valor = '" + zot_ + "' where Clave = 'ZOT_BaseDeDatos';");
+    }
   }
   void TearDown() override {
     if (!pgCs_.empty()) pg_.dropDatabase(pgCs_);
@@ -90,6 +120,7 @@ class BatchedRunTest : public ::testing::TestWithParam<std::string> {
   // `postgres` once on the server (EmptyTarget keeps its triggers).
   void TargetSql(const std::string& sqlite, const std::string& postgres) {
     if (Postgres()) {
+      if (postgres.empty()) return;
       pg_.runSql(pgCs_, postgres);
     } else {
       targetSetup_ += sqlite;
@@ -135,16 +166,19 @@ class BatchedRunTest : public ::testing::TestWithParam<std::string> {
     c.err = r.err;
     c.report = ReadFile(dir_.File("informe.csv"));
     c.target = TargetRows(TargetConnString());
+    if (SqliteFile()) c.raw = RawTargetRows(zot_);
     return c;
   }
 
   // Each path runs `runs` in turn from an empty target on its own copy of the source;
   // `between[i]` runs on that copy after run i. Every batched run must equal the row
   // path's run.
+  // `targetBetween[i]` runs on the target after run i (a SQLite target only).
   void ExpectPathsAlike(const std::vector<long>& batchSizes, int runs,
                         const std::vector<std::string>& between = {},
                         const std::vector<std::string>& extra = {},
-                        const std::vector<std::string>& lastRunExtra = {}) {
+                        const std::vector<std::string>& lastRunExtra = {},
+                        const std::vector<std::string>& targetBetween = {}) {
     auto argsOf = [&](int i) {
       std::vector<std::string> a = extra;
       if (i == runs - 1) a.insert(a.end(), lastRunExtra.begin(), lastRunExtra.end());
@@ -157,6 +191,7 @@ class BatchedRunTest : public ::testing::TestWithParam<std::string> {
       for (int i = 0; i < runs; ++i) {
         row.push_back(Run(velk, n, argsOf(i)));
         if (i < static_cast<int>(between.size()) && !between[i].empty()) RunSqlite(velk, between[i]);
+        if (i < static_cast<int>(targetBetween.size()) && !targetBetween[i].empty()) RunSqlite(zot_, targetBetween[i]);
       }
     }
     for (long n : batchSizes) {
@@ -166,6 +201,7 @@ class BatchedRunTest : public ::testing::TestWithParam<std::string> {
         ExpectSame(row[static_cast<std::size_t>(i)], Run(velk, n, argsOf(i)),
                    "batch size " + std::to_string(n) + ", run " + std::to_string(i + 1));
         if (i < static_cast<int>(between.size()) && !between[i].empty()) RunSqlite(velk, between[i]);
+        if (i < static_cast<int>(targetBetween.size()) && !targetBetween[i].empty()) RunSqlite(zot_, targetBetween[i]);
       }
     }
   }
@@ -209,7 +245,10 @@ TEST_P(BatchedRunTest, RefusedRowsFailAloneAsOnTheRowPath) {
   // A CUIT longer than its column: PostgreSQL refuses it (SQLite stores it).
   RunSqlite(velkTemplate_, "update ma_clientes set NUMERO_DOCUMENTO = '30-12345678-9 / 30-87654321-0' "
                            "where CODIGO = '000020'");
-  const std::string change = "update ma_proveedores set Contacto = 'Ventas (2)' where CODIGO in ('P00010', 'P00011')";
+  // And a contact longer than its column comes to an existing record: its update is
+  // refused alone, on every engine (SQLite would store it whole).
+  const std::string change = "update ma_proveedores set Contacto = 'Ventas (2)' where CODIGO in ('P00010', 'P00011');"
+                             "update ma_clientes set Contacto = '" + std::string(61, 'c') + "' where CODIGO = '000040'";
   for (const char* answer : {"--on-error=abandon", "--on-error=retry"}) {
     SCOPED_TRACE(answer);
     ExpectPathsAlike({7, 500}, 2, {change}, {answer});
@@ -251,7 +290,166 @@ TEST_P(BatchedRunTest, ABadDigitosCuentaIsReportedOnceAsOnTheRowPath) {
   ExpectPathsAlike({7}, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, BatchedRunTest, ::testing::Values("SQLite", "PostgreSQL"),
+// Values over the value limit (16 MB): a client's Observaciones fails its row with the
+// reason and leaves its record as it was, as on the row path; a name over the limit on
+// the fourth row ends the run after that row, with the rows before it written.
+TEST_P(BatchedRunTest, ValuesOverTheLimitEndAsOnTheRowPath) {
+  const std::string big = BigText(ado::kDefaultMaxValueBytes + 1024 * 1024);
+  // The first run writes every record; then a value over the limit comes to a record
+  // that exists (its Observaciones must stay) and to a new one.
+  RunSqlite(velkTemplate_, "insert into ma_clientes (CODIGO, razon_social) values ('100000', 'Nuevo')");
+  ExpectPathsAlike({7, 500}, 2,
+                   {"update ma_clientes set Observaciones = " + big + " where CODIGO in ('000012', '100000');"
+                    "update ma_clientes set Contacto = 'Otro' where CODIGO in ('000011', '000013')"});
+  EmptyTarget();
+  RunSqlite(velkTemplate_, "update ma_clientes set razon_social = " + big + " where CODIGO = '000004'");
+  ExpectPathsAlike({7, 500}, 1);
+}
+
+// The row the system reads by code, not the walk's row: a view that gives a code twice
+// writes its first row both times; a code the lookup by code does not find (a code the
+// view gives as a BLOB) is not found and writes nothing.
+TEST_P(BatchedRunTest, EachRowIsTheRowTheLookupByCodeFinds) {
+  RunSqlite(velkTemplate_,
+            "insert into ma_clientes (CODIGO, razon_social, Contacto) values (CAST('B00001' AS BLOB), 'Blob', 'Ana');"
+            "drop view vt_clientes;"
+            "create view vt_clientes as "
+            "select c.CODIGO, c.razon_social, c.Nombre_Fantasia, c.Dada_De_Baja, c.CodigoOpcional, c.Calle, c.Numero, "
+            "c.Piso, c.Departamento, c.Localidad, c.CPostal, p.Descripcion AS Provincia, c.Telefono, c.Email, "
+            "c.NUMERO_DOCUMENTO, c.IVA, c.Documento_Tipo, c.Limite_Credito, c.Contacto, c.IDCond_Cpra_Vta, c.Descuento, "
+            "c.Observaciones, c.Zona, c.Fecha_Alta from ma_clientes c left join ta_provincias p on p.IDProvincia = c.IDProvincia "
+            "union all "
+            "select c.CODIGO, 'Segunda ' || c.razon_social, c.Nombre_Fantasia, c.Dada_De_Baja, c.CodigoOpcional, c.Calle, "
+            "c.Numero, c.Piso, c.Departamento, c.Localidad, c.CPostal, NULL, c.Telefono, c.Email, c.NUMERO_DOCUMENTO, "
+            "c.IVA, c.Documento_Tipo, c.Limite_Credito, 'Otro contacto', c.IDCond_Cpra_Vta, c.Descuento, c.Observaciones, "
+            "c.Zona, c.Fecha_Alta from ma_clientes c where c.CODIGO in ('000005', '000140')");
+  ExpectPathsAlike({1, 7, 500}, 2, {"update ma_clientes set Contacto = 'Cambiado' where CODIGO = '000005'"});
+}
+
+// Records changed or removed by another writer between a batch's read and its write (a
+// trigger stands in for it: a new client's insert changes one record and removes another
+// that the same batch updates, beside records it leaves alone, or changes the one record
+// its batch updates): the batch's update must notice, so every row ends as on the row
+// path, where the other writer came first.
+TEST_P(BatchedRunTest, RecordsChangedBetweenTheReadAndTheWriteEndAsOnTheRowPath) {
+  // On PostgreSQL a batch's writes are one statement, with one view of the table: a
+  // trigger of its own insert is no other writer there.
+  if (Postgres()) GTEST_SKIP() << "a batch is one statement on PostgreSQL";
+  TargetSql("CREATE TRIGGER otro_escritor AFTER INSERT ON MA_Clientes WHEN NEW.CODIGO = 'N00001' BEGIN "
+            "UPDATE MA_Clientes SET Contacto = 'Otro escritor' WHERE CODIGO = '000140'; "
+            "DELETE FROM MA_Clientes WHERE CODIGO = '000145'; END;"
+            "CREATE TRIGGER otro_escritor_2 AFTER INSERT ON MA_Clientes WHEN NEW.CODIGO = 'N00002' BEGIN "
+            "UPDATE MA_Clientes SET Contacto = 'Otro escritor' WHERE CODIGO = '000020'; END;",
+            "");
+  // The new clients come before the changed ones in the walk: those are taken out and put
+  // back after them. In batches of two the last batch is a new client and the one record
+  // it changes: its update, alone, changes nothing.
+  auto after = [](const std::string& nuevo, const std::string& changed) {
+    return "create temp table vz_c as select * from ma_clientes where CODIGO in " + changed + ";"
+           "delete from ma_clientes where CODIGO in " + changed + ";"
+           "insert into ma_clientes (CODIGO, razon_social) values ('" + nuevo + "', 'Nuevo');"
+           "update vz_c set Contacto = 'Cambiado ' || CODIGO;"
+           "insert into ma_clientes select * from vz_c; drop table vz_c;";
+  };
+  ExpectPathsAlike({2, 7, 500}, 2,
+                   {after("N00001", "('000140', '000141', '000145', '000146')") + after("N00002", "('000020')")});
+}
+
+// The ZOT demo schema's CREATE TABLE of `table`, with `replacements` (from, to) made.
+std::string ZotTable(const std::string& table, const std::vector<std::pair<std::string, std::string>>& replacements) {
+  const std::string schema = ReadFile(std::string(VZ_SOURCE_DIR) + "/demo/zot_schema.sql");
+  const std::size_t from = schema.find("CREATE TABLE " + table + " (");
+  std::string sql = schema.substr(from, schema.find(");", from) + 2 - from);
+  for (const auto& [a, b] : replacements) {
+    const std::size_t at = sql.find(a);
+    EXPECT_NE(at, std::string::npos) << a;
+    if (at != std::string::npos) sql.replace(at, a.size(), b);
+  }
+  return sql;
+}
+
+// "Unchanged" as the target itself stores values (SQLite): records whose columns hold
+// values in another form than the transfer's write stores (a BIT holding -1 or 2, money
+// with a fifth decimal, a fixed-width text with trailing blanks, the text '5' where the
+// number 5 stores '5.0') are rewritten and reported as on the row path, and a new code
+// written twice in one batch with a number into a text column ends as on the row path.
+TEST_P(BatchedRunTest, UnchangedMeansWhatTheTargetWouldStore) {
+  if (GetParam() != "SQLite") GTEST_SKIP() << "the embedded engine's knowledge of SQLite's conversions";
+  TargetSql("DROP TABLE MA_Clientes;" +
+                ZotTable("MA_Clientes", {{"Cod_Pos          VARCHAR(10)", "Cod_Pos          CHAR(10)"},
+                                         {"Bonificacion     DECIMAL(5,2)", "Bonificacion     VARCHAR(10)"}}) +
+                "CREATE UNIQUE INDEX IX_MA_Clientes_Codigo ON MA_Clientes (CODIGO);",
+            "");
+  RunSqlite(velkTemplate_,
+            "update ma_clientes set Dada_De_Baja = 1 where CODIGO in ('000003', '000004');"
+            "update ma_clientes set CPostal = 'E3100978' where CODIGO = '000005';"
+            "update ma_clientes set Descuento = 5 where CODIGO = '000006';"
+            "update ma_clientes set Limite_Credito = 80500 where CODIGO = '000007';"
+            "insert into ma_clientes (CODIGO, razon_social, Descuento) values ('AA100007', 'Doble', 5);"
+            "insert into ma_clientes (CODIGO, razon_social, Descuento) values ('BB100007', 'Doble', 5);");
+  ExpectPathsAlike({7, 500}, 2, {}, {}, {},
+                   {"update MA_Clientes set inactivo = -1 where CODIGO = '000003';"
+                    "update MA_Clientes set inactivo = 2 where CODIGO = '000004';"
+                    "update MA_Clientes set Cod_Pos = 'E3100978  ' where CODIGO = '000005';"
+                    "update MA_Clientes set Bonificacion = '5' where CODIGO = '000006';"
+                    "update MA_Clientes set Limite_Credito = 80500.00004 where CODIGO = '000007';"});
+}
+
+// Codes of one batch that differ only by letter case (a NOCASE column) or by trailing
+// blanks (an RTRIM column) meet in one target record, as a lookup by code finds it: on a
+// target without a unique index on the code, only the batch's care keeps it from adding
+// that record twice.
+TEST_P(BatchedRunTest, CodesThatMeetByCaseOrBlanksEndAsOnTheRowPath) {
+  if (Postgres()) GTEST_SKIP() << "SQLite's collations";
+  TargetSql("DROP INDEX IX_MA_Clientes_Codigo; CREATE INDEX ix_c ON MA_Clientes (CODIGO);"
+            "DROP TABLE MA_proveedores;" +
+                ZotTable("MA_proveedores", {{"CODIGO           VARCHAR(15)   COLLATE NOCASE",
+                                             "CODIGO           VARCHAR(15)   COLLATE RTRIM"}}) +
+                "CREATE INDEX ix_p ON MA_proveedores (CODIGO);",
+            "");
+  RunSqlite(velkTemplate_,
+            "insert into ma_clientes (CODIGO, razon_social) values ('Xab0001', 'Minúsculas');"
+            "insert into ma_clientes (CODIGO, razon_social) values ('YAB0001', 'Mayúsculas');"
+            "insert into ma_proveedores (CODIGO, razon_social) values ('Q0001', 'Sin blanco');"
+            "insert into ma_proveedores (CODIGO, razon_social) values ('XQ0001 ', 'Con blanco');");
+  ExpectPathsAlike({7, 500}, 2, {"update ma_proveedores set Contacto = 'Otro' where CODIGO = 'Q0001'"});
+}
+
+// On PostgreSQL a batch's writes stay one statement when a money column gets
+// floating-point values (sent through numeric, as the row writes' values go) and when a
+// column mixes truth values and whole numbers (a Boolean written beside another record's
+// number as read): a statement trigger counts one insert, then one update, and the run
+// says nothing of rows written one by one.
+TEST_P(BatchedRunTest, OnPostgresFloatsIntoMoneyAndMixedTruthValuesStayOneStatement) {
+  if (!Postgres()) GTEST_SKIP() << "PostgreSQL's types";
+  const std::string schema = ReadFile(std::string(VZ_SOURCE_DIR) + "/demo/velk_schema.sql");
+  const std::size_t from = schema.find("CREATE VIEW vt_clientes AS");
+  std::string view = schema.substr(from, schema.find(';', from) + 1 - from);
+  const std::string money = "c.Limite_Credito,";
+  view.replace(view.find(money), money.size(), "c.Limite_Credito * 1.0 + 0.25 AS Limite_Credito,");
+  RunSqlite(velkTemplate_, "DROP VIEW vt_clientes;" + view);
+  TargetSql("", "CREATE TABLE vz_sentencias (n int);"
+                "CREATE FUNCTION vz_cuenta() RETURNS trigger AS $$ BEGIN INSERT INTO vz_sentencias VALUES (1); "
+                "RETURN NULL; END $$ LANGUAGE plpgsql;"
+                "CREATE TRIGGER vz_cuenta AFTER INSERT OR UPDATE ON ma_clientes FOR EACH STATEMENT "
+                "EXECUTE FUNCTION vz_cuenta();");
+  const std::string change =
+      "update ma_clientes set Dada_De_Baja = 1 - coalesce(Dada_De_Baja, 0) where CODIGO in ('000010', '000020');"
+      "update ma_clientes set Contacto = 'Otro' where CODIGO in ('000011', '000021');";
+  ExpectPathsAlike({500}, 2, {change});
+  EmptyTarget();
+  const std::string velk = FreshVelk("velk-cuenta.db");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    pg_.runSql(pgCs_, "TRUNCATE vz_sentencias");
+    const Capture c = Run(velk, 500);
+    EXPECT_EQ(pg_.queryOne(pgCs_, "SELECT COUNT(*) FROM vz_sentencias"), "1");
+    EXPECT_EQ(c.err.find("fila por fila"), std::string::npos) << c.err;
+    RunSqlite(velk, change);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, BatchedRunTest, ::testing::Values("SQLite", "SQLiteOdbc", "PostgreSQL"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -402,5 +402,24 @@ INSTANTIATE_TEST_SUITE_P(Paths, PostgresBackslashTest, ::testing::Values(0L, 7L)
   return info.param == 0 ? std::string("RowByRow") : "Batches" + std::to_string(info.param);
 });
 
+// Another session holds a table of the ZOT locked for good: every statement waits
+// --max-wait at most (the batched run's too: its batch must not bring back a default), the
+// next ones the short wait, and after three rows in a row the run stops by itself, with
+// every row reported, row by row and in batches alike.
+TEST_F(PostgresUnattendedTest, ATableLockedForGoodEndsTheRunWithinItsBudgetOnBothPaths) {
+  ado::Connection other;
+  other.Open(pgCs_);
+  other.BeginTrans();
+  other.Execute("LOCK TABLE ma_clientes IN ACCESS EXCLUSIVE MODE");
+  for (const char* batchSize : {"0", "500"}) {
+    SCOPED_TRACE(batchSize);
+    const auto start = std::chrono::steady_clock::now();
+    const BatchOutcome r = Run({"--max-wait", "2", "--batch-size", batchSize});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "a wait went past --max-wait";
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.out.find("fallidos 3, no intentados 102; "), std::string::npos) << r.out;
+  }
+  other.RollbackTrans();
+}
 }  // namespace
 }  // namespace vz::test

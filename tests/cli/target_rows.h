@@ -4,6 +4,8 @@
 // engine's types (numbers and Booleans as numbers, dates as dates, texts as they are).
 #pragma once
 
+#include <sqlite3.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,16 +27,19 @@ inline std::string CanonicalValue(const Variant& v) {
   }
 }
 
+constexpr const char* kClientColumns =
+    "CODIGO, razon_social, inactivo, Codigo_Velk, Domicilio, Localidad, Cod_Pos, Provincia, Telefono, Cuit, IvaCond, "
+    "TIPO_DOCUMENTO, Limite_Credito, Contacto, Cond_Venta, Bonificacion, Observaciones, Ruteo, Gran_contrib, "
+    "Codigo_Sucursal, Clave";
+constexpr const char* kSupplierColumns =
+    "CODIGO, razon_social, Domicilio, Localidad, Cp, Provincia, Telefono, Cuit, inactivo, IvaCond, Responsable";
+
 inline std::vector<std::string> TargetRows(const std::string& connectionString) {
   ado::Connection c;
   c.Open(connectionString);
   std::vector<std::string> lines;
-  for (const char* sql :
-       {"SELECT CODIGO, razon_social, inactivo, Codigo_Velk, Domicilio, Localidad, Cod_Pos, Provincia, Telefono, Cuit, "
-        "IvaCond, TIPO_DOCUMENTO, Limite_Credito, Contacto, Cond_Venta, Bonificacion, Observaciones, Ruteo, "
-        "Gran_contrib, Codigo_Sucursal, Clave FROM MA_Clientes ORDER BY CODIGO",
-        "SELECT CODIGO, razon_social, Domicilio, Localidad, Cp, Provincia, Telefono, Cuit, inactivo, IvaCond, "
-        "Responsable FROM MA_proveedores ORDER BY CODIGO"}) {
+  for (const std::string& sql : {std::string("SELECT ") + kClientColumns + " FROM MA_Clientes ORDER BY CODIGO",
+                                std::string("SELECT ") + kSupplierColumns + " FROM MA_proveedores ORDER BY CODIGO"}) {
     std::unique_ptr<ado::Recordset> rs = c.Execute(sql);
     for (; !rs->Eof(); rs->MoveNext()) {
       std::string line;
@@ -42,6 +47,39 @@ inline std::vector<std::string> TargetRows(const std::string& connectionString) 
       lines.push_back(std::move(line));
     }
   }
+  return lines;
+}
+
+// The same records of a SQLite file as SQLite holds them, read with SQLite itself: each
+// value with its storage class (an integer -1 and 1 differ, as do the real 80500.00004
+// and the integer 80500, or the texts '5' and '5.0').
+inline std::vector<std::string> RawTargetRows(const std::string& path) {
+  std::vector<std::string> lines;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return {"cannot open " + path};
+  }
+  for (const std::string& sql : {std::string("SELECT ") + kClientColumns + " FROM MA_Clientes ORDER BY CODIGO",
+                                std::string("SELECT ") + kSupplierColumns + " FROM MA_proveedores ORDER BY CODIGO"}) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      lines.push_back(sqlite3_errmsg(db));
+      continue;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string line;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const char* kinds[] = {"?", "i:", "r:", "t:", "b:", "null"};
+        const int type = sqlite3_column_type(st, i);
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        line += std::string(kinds[type <= 5 ? type : 0]) + (type == SQLITE_NULL || !text ? "" : text) + "|";
+      }
+      lines.push_back(std::move(line));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
   return lines;
 }
 

@@ -205,8 +205,10 @@ TEST_P(UnattendedPathTest, TwoRunsTogetherWriteEveryCodeOnce) {
 }
 
 // A target write-locked for good: the first row waits --max-wait, the next ones the short
-// wait, and after three rows in a row the run stops by itself with every row reported.
-TEST_F(UnattendedTest, TargetLockedForGoodEndsTheRunWithinItsBudget) {
+// wait, and after three rows in a row the run stops by itself with every row reported. The
+// batched run's write waits --max-wait too, and its rows, redone one by one, stop as the
+// row path's do.
+TEST_P(UnattendedPathTest, TargetLockedForGoodEndsTheRunWithinItsBudget) {
   WriteLock other(zot_);
   const Clock::time_point start = Clock::now();
   const std::string summary = dir_.File("resumen.json");
@@ -231,6 +233,34 @@ TEST_F(UnattendedTest, TargetLockedForGoodEndsTheRunWithinItsBudget) {
   EXPECT_EQ(j["exit_code"], 1);
   EXPECT_EQ(j["totals"]["failed"], 3);
   EXPECT_EQ(j["totals"]["not_tried"], kFilas - 3);
+  EXPECT_EQ(other.Release(), SQLITE_OK);
+  EXPECT_EQ(Written(), 0);
+}
+
+// A signal while the target is locked: the run ends after the row in hand (on the
+// batched run, the batch's write in hand), within about --max-wait, and no row after the
+// signal is tried: those are reported not tried.
+TEST_P(UnattendedPathTest, AStopWhileTheTargetIsLockedEndsAfterTheRowInHand) {
+  WriteLock other(zot_);
+  BatchProcess p = Start({"--max-wait", "4", "--report", report_});
+  WaitForLines(report_ + ".partial", 1);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const Clock::time_point signalled = Clock::now();
+  ::kill(p.pid, SIGTERM);
+  const BatchOutcome r = WaitBatchProgram(p);
+  EXPECT_LT(Seconds(signalled), 20) << "the run went on after the row in hand";
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.out.find("; ejecución interrumpida (SIGTERM)\n"), std::string::npos) << r.out;
+  const std::vector<ReportLine> lines = ReportLines(ReadFile(report_));
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kFilas));
+  int failed = 0;
+  for (const ReportLine& l : lines) {
+    failed += l.resultado == "fallido";
+    if (l.resultado != "fallido") {
+      EXPECT_EQ(l.resultado, "no_intentado") << l.codigo;
+    }
+  }
+  EXPECT_LE(failed, 1) << "rows were tried after the signal";
   EXPECT_EQ(other.Release(), SQLITE_OK);
   EXPECT_EQ(Written(), 0);
 }
@@ -471,8 +501,8 @@ TEST_P(UnattendedPathTest, DryRunNeitherWritesNorLocks) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, UnattendedPathTest, ::testing::Values(0L, 7L), PathName);
 
-// The batched run (batches of 7 rows) stops, and dies, between batches: the committed
-// batches are whole, and a new run writes the rest.
+// The batched run (batches of 7 rows) stops after the write in hand, and dies between
+// batches: the committed batches are whole, and a new run writes the rest.
 class UnattendedBatchedTest : public UnattendedTest {
  protected:
   UnattendedBatchedTest() { batchSize_ = 7; }
@@ -484,10 +514,14 @@ class UnattendedBatchedTest : public UnattendedTest {
   }
 };
 
-TEST_F(UnattendedBatchedTest, AStopFinishesTheBatchInHand) {
+// A stop while batches are written: the write in hand is finished (never cut), the rows
+// taken into the batch before the signal are written with it, and nothing after: at most
+// one batch more than was reported when the signal came.
+TEST_F(UnattendedBatchedTest, AStopWritesNothingAfterTheWriteInHand) {
   SlowInserts();
   BatchProcess p = Start({"--report", report_});
   WaitForLines(report_ + ".partial", 1 + 7);
+  const long reported = Count(ReadFile(report_ + ".partial"), "\r\n") - 1;
   ::kill(p.pid, SIGTERM);
   const BatchOutcome r = WaitBatchProgram(p);
   EXPECT_EQ(r.code, 1) << r.err;
@@ -505,7 +539,7 @@ TEST_F(UnattendedBatchedTest, AStopFinishesTheBatchInHand) {
     }
   }
   EXPECT_LT(nuevos, kFilas);
-  EXPECT_TRUE(WholeBatches(nuevos)) << nuevos;
+  EXPECT_LE(nuevos, reported + 7) << "rows were written after the write in hand";
   EXPECT_EQ(Written(), nuevos);
 }
 

@@ -290,6 +290,15 @@ TEST_P(OdbcEngineTest, BatchedWritesStoreWhatRowWritesStore) {
   const std::vector<int64_t> changed = engine.UpdateRows(updates);
   EXPECT_NE(std::find(changed.begin(), changed.end(), int64_t{0}), changed.end());
   EXPECT_EQ(One("SELECT nombre FROM por_lote WHERE id = 4"), Variant("  Ñandú, 'comillas'  "));
+
+  // No record holds the name read: none is taken as written (a driver may answer that no
+  // row changed at all, rather than with a count).
+  updates.rows = {{Variant("z1"), null, null, null, Variant(2), Variant("otro")},
+                  {Variant("z2"), null, null, null, Variant(4), Variant("otro")}};
+  EXPECT_EQ(engine.UpdateRows(updates), (std::vector<int64_t>{0, 0}));
+  updates.rows.pop_back();
+  EXPECT_EQ(engine.UpdateRows(updates), (std::vector<int64_t>{0}));
+  EXPECT_EQ(One("SELECT COUNT(*) FROM por_lote WHERE nombre IN ('z1', 'z2')").ToLong(), 0);
 }
 
 // A batch's writes as one statement (where the engine can): all of them, or, when an
@@ -457,6 +466,31 @@ TEST_P(OdbcEngineTest, AFailedReturnToAutocommitRefusesLaterStatements) {
   engine->Execute("INSERT INTO ma_clientes (codigo) VALUES ('C3')", &n);
   EXPECT_EQ(n, 1);
   EXPECT_EQ(fixture_.queryOne(cs_, "SELECT COUNT(*) FROM ma_clientes"), "2");
+  EXPECT_EQ(fixture_.queryOne(cs_, "SELECT COUNT(*) FROM ma_clientes WHERE codigo = 'C3'"), "1");
+}
+
+// A rollback that fails leaves the transaction's writes where the return to autocommit
+// would commit them: the rollback is done before anything else runs, and while it fails
+// nothing runs.
+TEST_P(OdbcEngineTest, AFailedRollbackIsDoneBeforeAnythingElseRuns) {
+  OdbcEngineOptions options;
+  options.failRollbacks = 2;
+  std::string catalog;
+  auto engine = OpenOdbcEngine(cs_, "", "", catalog, options);
+  int64_t n = 0;
+  engine->BeginTrans();
+  engine->Execute("INSERT INTO ma_clientes (codigo) VALUES ('C1')", &n);
+  EXPECT_THROW(engine->RollbackTrans(), Error);
+  try {
+    engine->Execute("INSERT INTO ma_clientes (codigo) VALUES ('C2')", &n);
+    ADD_FAILURE() << "a statement ran inside a transaction nobody ends";
+  } catch (const Error& e) {
+    EXPECT_NE(e.Description().find("could not be undone"), std::string::npos) << e.Description();
+  }
+  engine->Execute("INSERT INTO ma_clientes (codigo) VALUES ('C3')", &n);
+  EXPECT_EQ(n, 1);
+  EXPECT_FALSE(engine->InTransaction());
+  EXPECT_EQ(fixture_.queryOne(cs_, "SELECT COUNT(*) FROM ma_clientes"), "1");
   EXPECT_EQ(fixture_.queryOne(cs_, "SELECT COUNT(*) FROM ma_clientes WHERE codigo = 'C3'"), "1");
 }
 

@@ -67,6 +67,12 @@ class CountingEngine : public ado::Engine {
     return real_->Columns(catalog, schema, table, column);
   }
   std::vector<std::string> PrimaryKey(const std::string& table) override { return real_->PrimaryKey(table); }
+  bool SameStoredValue(const Variant& value, const Variant& stored, const ado::ColumnInfo& column) override {
+    return real_->SameStoredValue(value, stored, column);
+  }
+  Variant StoredForm(Variant value, const ado::ColumnInfo& column) override {
+    return real_->StoredForm(std::move(value), column);
+  }
   std::vector<Variant> InsertRow(ado::RowWrite row) override {
     ++calls["InsertRow"];
     return real_->InsertRow(std::move(row));

@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "platform/ado/connection.h"
-#include "platform/ado/stored_value.h"
+#include "platform/ado/value_limits.h"
 #include "platform/basic/text.h"
 
 namespace vz::ado {
@@ -106,7 +106,8 @@ std::string BatchTargets::KeyOfRecord(const Record& r) const {
   return key;
 }
 
-void BatchTargets::Read(Connection& real, const std::vector<std::string>& codes, const std::vector<std::string>& wanted) {
+bool BatchTargets::Read(Connection& real, const std::vector<std::string>& codes, const std::vector<std::string>& wanted,
+                        int64_t maxBytes) {
   records_.clear();
   inserts_.clear();
   updates_.clear();
@@ -134,7 +135,9 @@ void BatchTargets::Read(Connection& real, const std::vector<std::string>& codes,
   for (const std::string& c : codes)
     if (seen.insert(c).second) unique.push_back(c);
   const std::size_t perQuery = CodesPerQuery(real_->SqlDialect());
-  for (std::size_t from = 0; from < unique.size(); from += perQuery) {
+  int64_t bytes = 0;
+  bool whole = true;
+  for (std::size_t from = 0; whole && from < unique.size(); from += perQuery) {
     const std::size_t count = std::min(perQuery, unique.size() - from);
     std::vector<Variant> params;
     for (std::size_t i = 0; i < count; ++i) params.emplace_back(unique[from + i]);
@@ -163,6 +166,14 @@ void BatchTargets::Read(Connection& real, const std::vector<std::string>& codes,
       }
       std::vector<Variant> row;
       while (cursor->Next(row)) {
+        for (const InexactValue& v : cursor->Inexact()) row[static_cast<std::size_t>(v.column)] = v.stored;
+        if (maxBytes > 0) {
+          for (const Variant& v : row) bytes += ValueBytes(v);
+          if (bytes > maxBytes) {
+            whole = false;
+            return;
+          }
+        }
         const std::string code = row.front().ToText();
         Record r;
         r.values.assign(std::make_move_iterator(row.begin() + 1), std::make_move_iterator(row.end()));
@@ -174,6 +185,11 @@ void BatchTargets::Read(Connection& real, const std::vector<std::string>& codes,
       }
     });
   }
+  if (whole) return true;
+  records_.clear();
+  byCode_.clear();
+  byKey_.clear();
+  return false;
 }
 
 std::vector<std::vector<Variant>> BatchTargets::RowsFor(const std::string& code) {
@@ -186,7 +202,10 @@ std::vector<std::vector<Variant>> BatchTargets::RowsFor(const std::string& code)
       if (!simulating_) {
         rows.push_back(r.values);
       } else if (!r.inserted) {
-        rows.push_back(r.changed ? r.original : r.values);
+        // As read: a dry run keeps every value a change replaced.
+        std::vector<Variant>& read = rows.emplace_back(r.values);
+        for (std::size_t c = 0; c < r.changedColumns.size(); ++c)
+          if (r.changedColumns[c]) read[c] = r.original[c];
       }
     }
   }
@@ -231,8 +250,9 @@ std::vector<Variant> BatchTargets::InsertRow(RowWrite row) {
   r.inserted = true;
   const std::vector<int>& indexes = ColumnIndexes(row.setColumns);
   for (std::size_t i = 0; i < indexes.size(); ++i) {
-    r.values[static_cast<std::size_t>(indexes[i])] = std::move(row.setValues[i]);
-    r.assigned[static_cast<std::size_t>(indexes[i])] = true;
+    const auto c = static_cast<std::size_t>(indexes[i]);
+    r.values[c] = real_->StoredForm(std::move(row.setValues[i]), columns_[c]);
+    r.assigned[c] = true;
   }
   // A key the database will number stands in as a number no stored key can be (a
   // fraction), which tells the record: -1.5 the first new record, -2.5 the second...
@@ -280,13 +300,23 @@ int64_t BatchTargets::UpdateRow(RowWrite row) {
   for (std::size_t i = 0; i < indexes.size(); ++i) {
     const auto c = static_cast<std::size_t>(indexes[i]);
     r.assigned[c] = true;
-    if (SameStoredValue(row.setValues[i], r.values[c], columns_[c].type)) continue;
-    if (!r.changed && !r.inserted) r.original = r.values;  // kept from the first change on
-    r.values[c] = std::move(row.setValues[i]);
+    if (real_->SameStoredValue(row.setValues[i], r.values[c], columns_[c])) continue;
+    // What was read, where the write needs it (the key that finds the record, the values
+    // it checks) or a dry run shows it; any other value read is let go.
+    if (!r.inserted && !r.changedColumns[c] && KeepsRead(c)) {
+      if (r.original.empty()) r.original.resize(columns_.size());
+      r.original[c] = std::move(r.values[c]);
+    }
+    r.values[c] = real_->StoredForm(std::move(row.setValues[i]), columns_[c]);
     r.changed = true;
     if (!r.inserted) r.changedColumns[c] = true;
   }
   return 1;
+}
+
+bool BatchTargets::KeepsRead(std::size_t column) const {
+  return simulating_ || Checkable(columns_[column].type) ||
+         std::find(keyIndex_.begin(), keyIndex_.end(), static_cast<int>(column)) != keyIndex_.end();
 }
 
 void BatchTargets::TakeWrites() {
@@ -356,9 +386,13 @@ void BatchTargets::TakeWrites() {
       Record& r = records_[i];
       std::vector<Variant>& values = w.rows.emplace_back();
       values.reserve(w.types.size());
-      for (std::size_t c : sets) values.push_back(std::move(r.values[c]));
-      for (int k : keyIndex_) values.push_back(std::move(r.original[static_cast<std::size_t>(k)]));
-      for (std::size_t c : checks) values.push_back(std::move(r.original[c]));
+      // A column the record did not change holds what was read: the value it sets is the
+      // value it is found by or checked against.
+      auto unchanged = [&](std::size_t c) { return !r.changedColumns[c]; };
+      for (std::size_t c : sets) values.push_back(unchanged(c) && KeepsRead(c) ? r.values[c] : std::move(r.values[c]));
+      auto read = [&](std::size_t c) -> Variant&& { return std::move(unchanged(c) ? r.values[c] : r.original[c]); };
+      for (int k : keyIndex_) values.push_back(read(static_cast<std::size_t>(k)));
+      for (std::size_t c : checks) values.push_back(read(c));
     }
   }
 }
@@ -373,15 +407,46 @@ bool BatchTargets::FlushAtOnce(Connection& real) {
 
 void BatchTargets::Flush(Connection& real) {
   TakeWrites();
-  for (const BatchWrite& w : inserts_) real.Guard([&] { real_->InsertRows(w); });
+  rowByRow_.clear();
+  auto noteRowByRow = [&] {
+    const Errors& errors = real.GetErrors();
+    for (int i = 0; i < errors.Count(); ++i)
+      if (errors.Item(i).SQLState == kRowByRowState) rowByRow_.push_back(errors.Item(i).Description);
+  };
+  for (const BatchWrite& w : inserts_) {
+    real.Guard([&] { real_->InsertRows(w); });
+    noteRowByRow();
+  }
   for (const BatchWrite& w : updates_) {
     real.Guard([&] {
       const std::vector<int64_t> changed = real_->UpdateRows(w);
       if (std::find(changed.begin(), changed.end(), int64_t{0}) != changed.end()) throw RowChangedError();
     });
+    noteRowByRow();
   }
   inserts_.clear();
   updates_.clear();
+}
+
+std::unordered_set<std::string> CodesNotFoundOnce(Connection& connection, const std::string& table,
+                                                  const std::string& codeColumn) {
+  // The rows of codes the table gives more than once, as the database compares them (the
+  // IN compares as the lookup does, so each row of such a group comes, with its own code);
+  // on SQLite also the codes it keeps as something else than a text, which a text does not
+  // find.
+  const std::string t = "vz_t." + codeColumn;
+  std::string sql = "SELECT " + t + " FROM " + table + " vz_t WHERE " + t + " IN (SELECT " + codeColumn + " FROM " +
+                    table + " GROUP BY " + codeColumn + " HAVING COUNT(*) > 1)";
+  if (connection.SqlDialect() == Dialect::SQLite) sql += " OR typeof(" + t + ") <> 'text'";
+  std::unordered_set<std::string> codes;
+  connection.Guard([&] {
+    std::unique_ptr<Cursor> cursor = connection.GetEngine().ExecuteParams(sql, {}, nullptr);
+    if (!cursor) throw Error(err::kUnspecified, "The codes of the view could not be read.", kSource);
+    std::vector<Variant> row;
+    while (cursor->Next(row))
+      if (!row.empty()) codes.insert(row[0].IsNull() ? std::string() : row[0].ToText());
+  });
+  return codes;
 }
 
 }  // namespace vz::ado

@@ -12,9 +12,12 @@
 // far; a record that two codes matched is one record, and a record inserted in the batch
 // under a code belongs to that code. It also makes `code` the one a following InsertRow
 // files its record under.
-// InsertRow / UpdateRow (from the recordsets): change the held records only. A new record
-// gets a stand-in key (a negative number) until it is written; an update compares each
-// value with what the record holds (SameStoredValue) and remembers only real changes.
+// InsertRow / UpdateRow (from the recordsets): change the held records only, each value
+// as the real engine would store it (Engine::StoredForm). A new record gets a stand-in key
+// (a negative number) until it is written; an update compares each value with what the
+// record holds, by the real engine's own conversion (Engine::SameStoredValue), and
+// remembers only real changes. A value the read could not give exactly
+// (Cursor::Inexact) is held as stored, so any write to its column is a change.
 // MightMeetPending(code): true when a record inserted in this batch has a code that the
 // database might take for `code` (equal ignoring letter case and trailing blanks); the
 // caller then writes the batch first and reads again, so the database decides.
@@ -36,6 +39,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ado/engine.h"
@@ -50,8 +54,10 @@ class BatchTargets : public Engine {
 
   // Reads the records of `codes` (duplicates allowed) through `real`, the connection of the
   // real engine (its errors land there): the columns `wanted` and the key, or every column
-  // when `wanted` is empty.
-  void Read(Connection& real, const std::vector<std::string>& codes, const std::vector<std::string>& wanted = {});
+  // when `wanted` is empty. With `maxBytes`, stops as soon as the values read pass that
+  // many bytes and returns false, holding no record: fewer codes must be read at a time.
+  bool Read(Connection& real, const std::vector<std::string>& codes, const std::vector<std::string>& wanted = {},
+            int64_t maxBytes = 0);
   bool Keyed() const { return !keyColumns_.empty(); }
   // The columns read (every column of the table), to open the target recordsets on.
   const std::shared_ptr<const ColumnLayout>& Layout() const { return layout_; }
@@ -68,6 +74,9 @@ class BatchTargets : public Engine {
   // (Engine::WriteBatchAtOnce): no transaction around it, so no round trips to open and
   // end one. False, having written nothing, when it cannot: then Flush in a transaction.
   bool FlushAtOnce(Connection& real);
+  // Why the last Flush wrote rows one by one after all (the real engine's warnings,
+  // kRowByRowState); empty when it did not.
+  const std::vector<std::string>& WrittenRowByRow() const { return rowByRow_; }
 
   // Engine.
   Dialect SqlDialect() const override { return real_->SqlDialect(); }
@@ -79,7 +88,9 @@ class BatchTargets : public Engine {
   void CommitTrans() override { real_->CommitTrans(); }
   void RollbackTrans() override { real_->RollbackTrans(); }
   bool InTransaction() const override { return real_->InTransaction(); }
-  void SetCommandTimeout(int seconds) override { real_->SetCommandTimeout(seconds); }
+  // The target's own connection keeps its command timeout (the run's, and a run budget's
+  // shorter wait): a connection opened on the batch, which sets its default, sets nothing.
+  void SetCommandTimeout(int seconds) override { (void)seconds; }
   std::unique_ptr<Cursor> Tables() override { return real_->Tables(); }
   std::unique_ptr<Cursor> Columns(const std::string& catalog, const std::string& schema, const std::string& table,
                                   const std::string& column) override {
@@ -92,11 +103,17 @@ class BatchTargets : public Engine {
   // record inserted in the batch marks the columns it assigns as written by the insert,
   // so while the batch holds new records every update comes.
   bool SkipsUnchangedUpdates() const override { return standIns_.empty() && !insertedGivenKey_; }
+  bool SameStoredValue(const Variant& value, const Variant& stored, const ColumnInfo& column) override {
+    return real_->SameStoredValue(value, stored, column);
+  }
+  Variant StoredForm(Variant value, const ColumnInfo& column) override {
+    return real_->StoredForm(std::move(value), column);
+  }
 
  private:
   struct Record {
     std::vector<Variant> values;    // as it stands in the batch
-    std::vector<Variant> original;  // as read, once a value changed (else `values` are)
+    std::vector<Variant> original;  // as read, where a change replaced a value KeepsRead()
     std::vector<bool> assigned;     // columns written in the batch (empty until the first write)
     std::vector<bool> changedColumns;  // (read records) columns whose value changed (likewise)
     bool inserted = false;
@@ -105,6 +122,9 @@ class BatchTargets : public Engine {
 
   // Moves what changed out of the records into inserts_ and updates_ (once a batch).
   void TakeWrites();
+  // Whether the value read of `column` is kept when a change replaces it: the writes find
+  // their record by the key and check the comparable columns, a dry run shows what was read.
+  bool KeepsRead(std::size_t column) const;
   int ColumnIndex(const std::string& name) const;
   const std::vector<int>& ColumnIndexes(const std::vector<std::string>& names);
   std::string KeyOf(std::span<const Variant> keyValues) const;
@@ -133,6 +153,14 @@ class BatchTargets : public Engine {
   std::vector<BatchWrite> inserts_;
   std::vector<BatchWrite> updates_;
   bool writesTaken_ = false;
+  std::vector<std::string> rowByRow_;
 };
+
+// The codes (as text) of the rows of `table` (a table or view) that a lookup by code,
+// "codeColumn = 'code'", might not find as the one row of that code: codes the table
+// gives more than once as the database compares them (letter case, trailing blanks),
+// and on SQLite codes kept as something else than a text (a BLOB, a number). One query.
+std::unordered_set<std::string> CodesNotFoundOnce(Connection& connection, const std::string& table,
+                                                  const std::string& codeColumn);
 
 }  // namespace vz::ado

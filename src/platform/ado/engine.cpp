@@ -1,5 +1,7 @@
 #include "platform/ado/engine.h"
 
+#include "platform/ado/stored_value.h"
+
 namespace vz::ado {
 
 Error RowChangedError() {
@@ -13,6 +15,10 @@ Error RowChangedError() {
 
 std::unique_ptr<Cursor> Engine::ExecuteParams(const std::string&, const std::vector<Variant>&, int64_t*) {
   throw Error(err::kUnspecified, "This provider cannot run statements with parameters.", "ADODB.Connection");
+}
+
+bool Engine::SameStoredValue(const Variant& value, const Variant& stored, const ColumnInfo& column) {
+  return ado::SameStoredValue(value, stored, column.type);
 }
 
 void Engine::InsertRows(const BatchWrite& write) {

@@ -29,6 +29,15 @@ struct RefusedValue {
   int64_t bytes = -1;  // its size, -1 when the engine stopped short of it
 };
 
+// A value of the current row that was read in its column's type but does not tell what
+// the column holds (SQLite: a BIT column holding -1, money with a fifth decimal, a date
+// in another text form): `stored` is the value as held. Writing the value read back would
+// change the column.
+struct InexactValue {
+  int column = 0;
+  Variant stored;
+};
+
 class Cursor {
  public:
   virtual ~Cursor() = default;
@@ -37,6 +46,11 @@ class Cursor {
   // The values of the row last given by Next() that were too large to read.
   virtual const std::vector<RefusedValue>& Refused() const {
     static const std::vector<RefusedValue> kNone;
+    return kNone;
+  }
+  // The values of the row last given by Next() that do not tell what their column holds.
+  virtual const std::vector<InexactValue>& Inexact() const {
+    static const std::vector<InexactValue> kNone;
     return kNone;
   }
 };
@@ -88,6 +102,10 @@ struct BatchWrite {
   std::vector<int> types;
   std::vector<std::vector<Variant>> rows;
 };
+
+// The SQLSTATE of the warning an engine leaves (TakeWarnings) when a batched write went
+// row by row after all; its description says why.
+constexpr const char* kRowByRowState = "01V01";
 
 // The error of an update whose row changed, or vanished, since it was read
 // (-2147217864), as the recordsets and the batched writes raise it.
@@ -157,6 +175,17 @@ class Engine {
   // here at all, so a recordset need not send it. False (the default) for a database: the
   // update is sent even then, as a trigger on the table may see it.
   virtual bool SkipsUnchangedUpdates() const { return false; }
+
+  // Whether writing `value` into `column` (of a base table), which holds `stored` as this
+  // engine read it, would leave the column as it is, by the engine's own conversion of
+  // the value. The default compares by value in the column's type (stored_value.h).
+  virtual bool SameStoredValue(const Variant& value, const Variant& stored, const ColumnInfo& column);
+  // `value` as this engine reads it back after writing it into `column` (the default: as
+  // given).
+  virtual Variant StoredForm(Variant value, const ColumnInfo& column) {
+    (void)column;
+    return value;
+  }
 
   // Runs one statement whose "?" marks take `params` in order, as the engine's own SQL (no
   // rewrite). Returns a cursor when it gives rows, else nullptr and `affected` the rows

@@ -44,9 +44,13 @@ std::optional<ArrayKind> KindOf(const std::vector<std::vector<Variant>>& rows, s
       case VarType::String: text = true; break;
     }
   }
+  const bool sqlite = dialect == Dialect::SQLite;
+  // Truth values and whole numbers together (a record's Boolean beside another's number
+  // as read): as the column takes them, Booleans as 1 and 0, numbers as truth values.
+  if (boolean && integer && !dbl && !currency && !text && !date)
+    return sqlite || columnType != type::kBoolean ? ArrayKind::Integer : ArrayKind::Bit;
   const int kinds = text + (integer || dbl || currency) + boolean + date;
   if (kinds > 1) return std::nullopt;
-  const bool sqlite = dialect == Dialect::SQLite;
   if (text) return ArrayKind::Text;
   if (boolean) return sqlite ? ArrayKind::Integer : ArrayKind::Bit;
   if (date) return sqlite ? ArrayKind::Text : ArrayKind::Timestamp;
@@ -198,7 +202,9 @@ void AppendArrayElement(std::string& out, const Variant& v, ArrayKind kind) {
   std::string t;
   switch (kind) {
     case ArrayKind::Text: t = v.Type() == VarType::Date ? IsoDateText(v.ToDate()) : v.ToText(); break;
-    case ArrayKind::Integer: t = std::to_string(v.ToLong()); break;
+    case ArrayKind::Integer:
+      t = v.Type() == VarType::Boolean ? (v.ToBool() ? "1" : "0") : std::to_string(v.ToLong());
+      break;
     case ArrayKind::Double: t = fmt::format("{}", v.ToDouble()); break;
     case ArrayKind::Currency: t = CurrencyText(v.ToCurrency()); break;
     case ArrayKind::Bit: t = v.ToBool() ? "1" : "0"; break;
@@ -225,15 +231,31 @@ std::unique_ptr<Cursor> OdbcEngine::ExecuteParams(const std::string& sql, const 
   return RunBound(sql, params, affected);
 }
 
+void OdbcEngine::NoteRowByRow(const std::string& mixedColumn) {
+  ErrorInfo info;
+  info.number = 0;
+  info.source = kSource;
+  info.sqlState = kRowByRowState;
+  info.description = mixedColumn.empty()
+                         ? "El controlador no acepta arreglos de parámetros: las filas se grabaron una por una."
+                         : "Los valores de la columna \"" + mixedColumn +
+                               "\" son de tipos distintos: las filas se grabaron una por una.";
+  warnings_.push_back(std::move(info));
+}
+
 bool OdbcEngine::RunArray(const std::string& sql, const std::vector<std::vector<Variant>>& rows,
-                          const std::vector<int>& types, int64_t* affected) {
+                          const std::vector<int>& types, int64_t* affected, int* mixed) {
+  if (mixed) *mixed = -1;
   if (rows.empty()) return true;
   const std::size_t width = rows.front().size();
   std::vector<ArrayParam> params;
   params.reserve(width);
   for (std::size_t j = 0; j < width; ++j) {
     const std::optional<ArrayKind> kind = KindOf(rows, j, j < types.size() ? types[j] : 0, dialect_);
-    if (!kind) return false;
+    if (!kind) {
+      if (mixed) *mixed = static_cast<int>(j);
+      return false;
+    }
     params.push_back(MakeParam(rows, j, *kind));
   }
   StmtHandle st = NewStatement();
@@ -252,10 +274,15 @@ bool OdbcEngine::RunArray(const std::string& sql, const std::vector<std::vector<
   NoteWarnings(rc, SQL_HANDLE_STMT, h);
   for (SQLUSMALLINT s : status)
     if (s == SQL_PARAM_ERROR) Raise(SQL_HANDLE_STMT, h);
+  // A searched update or delete that changed no row at all.
+  if (rc == SQL_NO_DATA) {
+    if (affected) *affected = 0;
+    return true;
+  }
   // The rows changed: one count for the whole array, or one result per set of values.
   int64_t total = 0;
   SQLLEN count = -1;
-  if (rc != SQL_NO_DATA && SQL_SUCCEEDED(SQLRowCount(h, &count)) && count >= 0) total = count;
+  if (SQL_SUCCEEDED(SQLRowCount(h, &count)) && count >= 0) total = count;
   SQLUINTEGER perSet = 0;
   SQLSMALLINT len = 0;
   if (SQL_SUCCEEDED(SQLGetInfoW(dbc_, SQL_PARAM_ARRAY_ROW_COUNTS, &perSet, sizeof perSet, &len)) && perSet == SQL_PARC_BATCH) {
@@ -279,7 +306,8 @@ std::optional<std::string> OdbcEngine::UnnestOf(const std::string& table, const 
     const std::optional<ArrayKind> kind = KindOf(write.rows, j, j < write.types.size() ? write.types[j] : 0, dialect_);
     if (!kind) return std::nullopt;
     // Texts and Booleans are read as the column's own type, as the row writes' values are;
-    // numbers and dates go as what they are and take the column's type on assignment.
+    // numbers (floating point as numeric) and dates go as what they are and take the
+    // column's type on assignment.
     bool nulls = true;
     for (const std::vector<Variant>& r : write.rows) nulls = nulls && (r[j].IsNull() || r[j].IsEmpty());
     std::string type;
@@ -292,7 +320,8 @@ std::optional<std::string> OdbcEngine::UnnestOf(const std::string& table, const 
         break;
       }
       case ArrayKind::Integer: type = "pg_catalog.int8"; break;
-      case ArrayKind::Double: type = "pg_catalog.float8"; break;
+      // Through numeric, as the row writes' values go: a money column takes no float8.
+      case ArrayKind::Double: type = "pg_catalog.numeric"; break;
       case ArrayKind::Currency: type = "pg_catalog.numeric"; break;
       case ArrayKind::Timestamp: type = "pg_catalog.timestamp"; break;
     }
@@ -404,7 +433,11 @@ void OdbcEngine::InsertRows(const BatchWrite& write) {
     }
   }
   const std::string sql = "INSERT INTO " + QualifiedName(t, write.table) + " (" + names + ") VALUES (" + marks + ")";
-  if (!RunArray(sql, write.rows, write.types, nullptr)) Engine::InsertRows(write);
+  int mixed = -1;
+  if (!RunArray(sql, write.rows, write.types, nullptr, &mixed)) {
+    Engine::InsertRows(write);
+    NoteRowByRow(mixed >= 0 ? write.setColumns[static_cast<std::size_t>(mixed)] : std::string());
+  }
 }
 
 std::vector<int64_t> OdbcEngine::UpdateRows(const BatchWrite& write) {
@@ -445,6 +478,13 @@ std::vector<int64_t> OdbcEngine::UpdateRows(const BatchWrite& write) {
   const std::size_t fixedParams = write.setColumns.size() + write.keyColumns.size();
   std::vector<std::vector<Variant>> rows;
   std::vector<int> types = write.types;
+  // The column of each parameter, to say which one could not go as an array.
+  std::vector<std::string> names = write.setColumns;
+  names.insert(names.end(), write.keyColumns.begin(), write.keyColumns.end());
+  for (const std::string& c : write.checkColumns) {
+    names.push_back(c);
+    if (twice) names.push_back(c);
+  }
   if (twice) {
     types.assign(write.types.begin(), write.types.begin() + static_cast<std::ptrdiff_t>(std::min(fixedParams, write.types.size())));
     for (std::size_t c = fixedParams; c < write.types.size(); ++c) {
@@ -461,7 +501,13 @@ std::vector<int64_t> OdbcEngine::UpdateRows(const BatchWrite& write) {
     }
   }
   int64_t total = 0;
-  if (!RunArray(sql, twice ? rows : write.rows, types, &total)) return Engine::UpdateRows(write);
+  int mixed = -1;
+  if (!RunArray(sql, twice ? rows : write.rows, types, &total, &mixed)) {
+    std::vector<int64_t> changed = Engine::UpdateRows(write);
+    NoteRowByRow(mixed >= 0 && static_cast<std::size_t>(mixed) < names.size() ? names[static_cast<std::size_t>(mixed)]
+                                                                               : std::string());
+    return changed;
+  }
   // Each row names one record by its key: all of them changed, or some did not.
   const bool all = total < 0 || total == static_cast<int64_t>(write.rows.size());
   return std::vector<int64_t>(write.rows.size(), all ? 1 : 0);

@@ -45,9 +45,10 @@ int64_t FirstNumber(OdbcEngine& engine, SQLHDBC connection, const std::string& s
 }  // namespace
 
 OdbcEngine::OdbcEngine(std::shared_ptr<EnvHandle> env, SQLHDBC dbc, OdbcPlan plan, int maxActive,
-                       int failAutocommitRestores, std::vector<os::OpenSocket> sockets)
+                       int failAutocommitRestores, int failRollbacks, std::vector<os::OpenSocket> sockets)
     : env_(std::move(env)), dbc_(dbc), plan_(std::move(plan)), sockets_(std::move(sockets)), password_(plan_.password) {
   failAutocommitRestores_ = failAutocommitRestores;
+  failRollbacks_ = failRollbacks;
   dbmsName_ = InfoText(SQL_DBMS_NAME);
   const std::string lower = Lower(dbmsName_);
   if (lower.find("sqlite") != std::string::npos) {
@@ -328,12 +329,41 @@ void OdbcEngine::EndTransaction(SQLSMALLINT how) {
   Quiesce();
   // A rollback also undoes a statement_timeout set inside the transaction: set it again.
   if (how == SQL_ROLLBACK) sessionTimeouts_.erase(dbc_);
-  Check(WhileLocked(SQL_HANDLE_DBC, dbc_, [&] { return SQLEndTran(SQL_HANDLE_DBC, dbc_, how); }), SQL_HANDLE_DBC, dbc_);
+  SQLRETURN rc = SQL_ERROR;
+  if (how == SQL_ROLLBACK && failRollbacks_ > 0) {
+    --failRollbacks_;
+  } else {
+    rc = WhileLocked(SQL_HANDLE_DBC, dbc_, [&] { return SQLEndTran(SQL_HANDLE_DBC, dbc_, how); });
+  }
+  if (!SQL_SUCCEEDED(rc)) {
+    if (how == SQL_ROLLBACK) {
+      inTransaction_ = false;
+      rollbackOwed_ = true;
+      autocommitLost_ = true;
+    }
+    Raise(SQL_HANDLE_DBC, dbc_);
+  }
   inTransaction_ = false;
   RestoreAutocommit();
 }
 
 void OdbcEngine::RestoreAutocommit() {
+  if (rollbackOwed_) {
+    SQLRETURN rc = SQL_ERROR;
+    if (failRollbacks_ > 0) {
+      --failRollbacks_;
+    } else {
+      rc = WhileLocked(SQL_HANDLE_DBC, dbc_, [&] { return SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK); });
+    }
+    if (!SQL_SUCCEEDED(rc)) {
+      std::string why;
+      for (const DiagRecord& r : ReadDiag(SQL_HANDLE_DBC, dbc_)) why += " " + r.message;
+      throw MakePlainError(err::kUnspecified, "HY000",
+                           "A transaction on the connection could not be undone; nothing more runs on it until it "
+                           "is." + Scrub(why, password_));
+    }
+    rollbackOwed_ = false;
+  }
   SQLRETURN rc = SQL_ERROR;
   if (failAutocommitRestores_ > 0) {
     --failAutocommitRestores_;
@@ -511,7 +541,7 @@ std::shared_ptr<Engine> OpenOdbcEngine(const std::string& connectionString, cons
   std::vector<os::OpenSocket> sockets;
   SQLHDBC dbc = Connect(env, plan, &sockets);
   auto engine = std::make_shared<OdbcEngine>(env, dbc, plan, options.maxActiveStatements, options.failAutocommitRestores,
-                                             std::move(sockets));
+                                             options.failRollbacks, std::move(sockets));
   engine->PrepareSession();
   catalog = plan.catalog;
   if (catalog.empty()) {

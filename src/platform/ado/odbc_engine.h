@@ -41,12 +41,13 @@ namespace vz::ado {
 
 // Tuning for tests: -1 asks the driver how many statements may be active at once;
 // `failAutocommitRestores` makes that many returns to autocommit after a transaction fail
-// as a driver's would.
+// as a driver's would, `failRollbacks` that many rollbacks.
 // `loginTimeout`, when not negative, replaces the seconds a connect may take (the
 // string's "Connect Timeout", else 15).
 struct OdbcEngineOptions {
   int maxActiveStatements = -1;
   int failAutocommitRestores = 0;
+  int failRollbacks = 0;
   int loginTimeout = -1;
 };
 

@@ -38,7 +38,7 @@ class OdbcEngine : public Engine {
  public:
   // `plan` opened `dbc` over `sockets` (for Sever); reading connections are opened with it too.
   OdbcEngine(std::shared_ptr<EnvHandle> env, SQLHDBC dbc, OdbcPlan plan, int maxActive, int failAutocommitRestores = 0,
-             std::vector<os::OpenSocket> sockets = {});
+             int failRollbacks = 0, std::vector<os::OpenSocket> sockets = {});
   ~OdbcEngine() override;
 
   // What the session sets for itself once connected (PrepareSession): on PostgreSQL a
@@ -198,9 +198,12 @@ class OdbcEngine : public Engine {
   // included: two more round trips for every catalog call.
   void KeepSessionTimeout(SQLHDBC connection);
 
+  // A rollback that fails leaves the transaction's writes in place, where the return to
+  // autocommit would commit them: the rollback is then owed, tried again before any other
+  // statement runs (RequireAutocommit), and until it is done nothing runs.
   void EndTransaction(SQLSMALLINT how);
-  // Switches autocommit back on; raises, and keeps the engine refusing statements
-  // (RequireAutocommit), while that fails.
+  // Does an owed rollback, then switches autocommit back on; raises, and keeps the engine
+  // refusing statements (RequireAutocommit), while either fails.
   void RestoreAutocommit();
   void RequireAutocommit() {
     if (autocommitLost_) RestoreAutocommit();
@@ -241,9 +244,12 @@ class OdbcEngine : public Engine {
 
   // Runs `sql` once for every row of `rows` (one value per "?") as one parameter array.
   // False, having run nothing, when the values cannot go as arrays (a column mixes kinds
-  // of value, or the driver refuses arrays); else the rows changed in all, or -1.
+  // of value: `mixed` gets its index; or the driver refuses arrays: -1); else the rows
+  // changed in all, or -1.
   bool RunArray(const std::string& sql, const std::vector<std::vector<Variant>>& rows, const std::vector<int>& types,
-                int64_t* affected);
+                int64_t* affected, int* mixed = nullptr);
+  // After a batched write went row by row: a warning (kRowByRowState) that says why.
+  void NoteRowByRow(const std::string& mixedColumn);
 
   // PostgreSQL: a batch's inserts, or its updates, as one statement that reads the rows
   // from one array a column (unnest), so the server parses and plans it once for the whole
@@ -279,6 +285,8 @@ class OdbcEngine : public Engine {
   bool inTransaction_ = false;
   bool autocommitLost_ = false;
   int failAutocommitRestores_ = 0;
+  int failRollbacks_ = 0;
+  bool rollbackOwed_ = false;
   std::vector<OdbcCursor*> cursors_;
   std::vector<ErrorInfo> warnings_;
   std::unordered_map<std::string, std::vector<std::string>> pkCache_;

@@ -92,10 +92,12 @@ void Recordset::Open(const std::string& source, Connection& connection, int curs
   layout_ = std::make_shared<ColumnLayout>(cursor->Columns());
   rows_.clear();
   rowsRefused_.clear();
+  rowsInexact_.clear();
   connection.Guard([&] {
     std::vector<Variant> row;
     while (cursor->Next(row)) {
       if (!cursor->Refused().empty()) rowsRefused_[static_cast<int64_t>(rows_.size())] = cursor->Refused();
+      if (Updatable() && !cursor->Inexact().empty()) rowsInexact_[static_cast<int64_t>(rows_.size())] = cursor->Inexact();
       rows_.push_back(std::move(row));
       row = std::vector<Variant>();
     }
@@ -104,16 +106,20 @@ void Recordset::Open(const std::string& source, Connection& connection, int curs
 }
 
 void Recordset::OpenOnRows(std::shared_ptr<const ColumnLayout> layout, std::vector<std::vector<Variant>> rows,
-                           Connection& connection, int lockType) {
+                           Connection& connection, int lockType, std::vector<RefusedValue> refused) {
   if (open_) Raise(3705, "Operation is not allowed when the object is open.");
   CursorType = cursor::kStatic;
   LockType = lockType;
   lastUpdate_ = UpdateKind::None;
   connection_ = &connection;
   engine_ = connection.SharedEngine();
+  maxValueBytes_ = connection.MaxValueBytes;
   sql_.clear();
   layout_ = std::move(layout);
   rows_ = std::move(rows);
+  rowsRefused_.clear();
+  rowsInexact_.clear();
+  if (!refused.empty() && !rows_.empty()) rowsRefused_[0] = std::move(refused);
   OpenedOnRows(connection);
 }
 
@@ -189,6 +195,7 @@ void Recordset::Close() {
   cursor_.reset();
   rows_.clear();
   rowsRefused_.clear();
+  rowsInexact_.clear();
   current_.clear();
   layout_.reset();
   currentRefused_.clear();
@@ -341,6 +348,12 @@ void Recordset::SetValueAt(int index, Variant v) {
   dirty_[static_cast<std::size_t>(index)] = true;
 }
 
+void Recordset::TakeCurrentRow(std::vector<Variant>& row, std::vector<RefusedValue>& refused) {
+  const std::vector<RefusedValue>* r = RefusedOfCurrent();
+  refused = r ? *r : std::vector<RefusedValue>();
+  TakeCurrentRow(row);
+}
+
 void Recordset::TakeCurrentRow(std::vector<Variant>& row) {
   RequireCurrent();
   if (streaming_) {
@@ -426,6 +439,12 @@ void Recordset::WritePendingEdit() {
   std::vector<Variant>& row = rows_[static_cast<std::size_t>(pos_)];
   for (std::size_t i = 0; i < Cols().size(); ++i)
     if (dirty_[i]) row[i] = std::move(edit_[i]);
+  // The columns written hold what was written now.
+  if (auto it = rowsInexact_.find(pos_);
+      it != rowsInexact_.end() && anything && connection_->GetRowUpdate() == RowUpdate::kWrite) {
+    std::erase_if(it->second, [&](const InexactValue& v) { return dirty_[static_cast<std::size_t>(v.column)]; });
+    if (it->second.empty()) rowsInexact_.erase(it);
+  }
   lastUpdate_ = adding_ ? UpdateKind::Inserted : anyChanged ? UpdateKind::Updated : UpdateKind::Unchanged;
 }
 
@@ -460,11 +479,23 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
   // Only an engine where such an update has no effect is spared it.
   std::vector<bool> changed;  // sized at the first column whose value differs
   bool anyAssigned = false;
+  // Values read that do not tell what their column holds: compared, and checked, by what
+  // the column holds.
+  const std::vector<InexactValue>* inexact = nullptr;
+  if (auto it = rowsInexact_.find(pos_); it != rowsInexact_.end()) inexact = &it->second;
+  auto heldAt = [&](std::size_t i) -> const Variant* {
+    if (inexact)
+      for (const InexactValue& v : *inexact)
+        if (v.column == static_cast<int>(i)) return &v.stored;
+    return nullptr;
+  };
   for (std::size_t i = 0; i < Cols().size(); ++i) {
     if (!dirty_[i]) continue;
     baseName(i);  // a column that no table holds cannot be written
     anyAssigned = true;
-    if (SameStoredValue(edit_[i], row[i], Cols()[i].type)) continue;
+    const Variant& stored = heldAt(i) ? *heldAt(i) : row[i];
+    if (engine_ ? engine_->SameStoredValue(edit_[i], stored, Cols()[i]) : SameStoredValue(edit_[i], stored, Cols()[i].type))
+      continue;
     if (changed.empty()) changed.assign(Cols().size(), false);
     changed[i] = true;
   }
@@ -489,9 +520,10 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
       if (Cols()[i].baseTable.empty()) continue;
       if (w.whereIsKey && (changed.empty() || !changed[i])) continue;
       RequireRead(static_cast<int>(i));  // a value never read cannot tell the row
-      if (!allTypes && !ComparableForCriteria(row[i])) continue;
+      const Variant& held = heldAt(i) ? *heldAt(i) : row[i];
+      if (!allTypes && !ComparableForCriteria(held)) continue;
       w.whereColumns.push_back(baseName(i));
-      w.whereValues.push_back(row[i]);
+      w.whereValues.push_back(held);
     }
   };
   const std::size_t before = w.whereColumns.size();

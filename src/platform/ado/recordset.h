@@ -18,8 +18,11 @@
 // -2147217864 and changes nothing. Every assigned column is written, even with the value
 // it had (a trigger sees the update, as with ADO), except on an engine where such an
 // update has no effect (Engine::SkipsUnchangedUpdates); LastUpdate() says Unchanged when no
-// assigned value would change what its column holds (compared by value in the column's
-// type, see stored_value.h: 5.00 equals 5, True equals 1 in a number column).
+// assigned value would change what its column holds, by the engine's own conversion of the
+// value (Engine::SameStoredValue; by default by value in the column's type, see
+// stored_value.h: 5.00 equals 5, True equals 1 in a number column). A value the engine
+// read but could not give exactly (Cursor::Inexact: SQLite's BIT holding -1) is compared,
+// and the row found, by what the column holds.
 // Moving, AddNew and GetRows save a pending edit first, as ADO does; Close and
 // CancelUpdate drop it. Failures of writes are also recorded in the connection's Errors.
 // On a connection whose RowUpdate is kCompareOnly (a dry run), Update decides the same
@@ -65,8 +68,10 @@ class Recordset {
   // records) as Open would on a query that gave them: a static cursor over `rows`, updatable
   // unless `lockType` is read-only, writing to the base table that `columns` name through
   // `connection`'s engine.
+  // `refused` names, for the first row, the values that were too large to read where the
+  // rows were read (TakeCurrentRow): reading one raises as it would have there.
   void OpenOnRows(std::shared_ptr<const ColumnLayout> layout, std::vector<std::vector<Variant>> rows,
-                  Connection& connection, int lockType);
+                  Connection& connection, int lockType, std::vector<RefusedValue> refused = {});
   void Close();
   int State() const { return open_ ? state::kOpen : state::kClosed; }
 
@@ -97,6 +102,8 @@ class Recordset {
   // Forward-only reading: moves the current row's values into `row` (the fields read
   // empty until MoveNext). REQUIRES: a current row.
   void TakeCurrentRow(std::vector<Variant>& row);
+  // The same, with the values of the row that were too large to read (left Null in `row`).
+  void TakeCurrentRow(std::vector<Variant>& row, std::vector<RefusedValue>& refused);
 
   // Remaining rows from the current one, row-major; the recordset ends at EOF.
   std::vector<std::vector<Variant>> GetRows();
@@ -157,6 +164,7 @@ class Recordset {
   // Buffered state.
   std::vector<std::vector<Variant>> rows_;
   std::unordered_map<int64_t, std::vector<RefusedValue>> rowsRefused_;  // by row, only rows that have some
+  std::unordered_map<int64_t, std::vector<InexactValue>> rowsInexact_;  // likewise
   int64_t pos_ = 0;
   bool beforeFirst_ = false;
 

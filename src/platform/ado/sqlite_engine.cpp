@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <fmt/format.h>
 #include <string_view>
 #include <thread>
@@ -17,12 +18,19 @@
 
 #include "platform/ado/dialect.h"
 #include "platform/ado/literals.h"
+#include "platform/ado/sqlite_values.h"
 #include "platform/ado/value_limits.h"
 #include "platform/basic/error.h"
 #include "platform/basic/text.h"
 
 namespace vz::ado {
 namespace {
+
+using sqlite::Affinity;
+using sqlite::IsTextType;
+using sqlite::ReadValue;
+using sqlite::TypeFromDecl;
+using sqlite::UpperAscii;
 
 constexpr const char* kSource = "SQLite";
 
@@ -98,139 +106,6 @@ Error MakeError(int code, const std::string& message) {
   throw MakeError(sqlite3_extended_errcode(db) ? sqlite3_extended_errcode(db) : code, sqlite3_errmsg(db));
 }
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-int64_t SizeFromDecl(const std::string& decl) {
-  auto p = decl.find('(');
-  if (p == std::string::npos) return 0;
-  return std::atoll(decl.c_str() + p + 1);
-}
-
-bool Has(const std::string& upper, const char* word) { return upper.find(word) != std::string::npos; }
-
-// ADO type of a declared column type, named as SQL Server names its types so that the
-// codes are those the system meets there; `size` gets the declared length of texts and
-// the byte size of fixed types.
-int TypeFromDecl(const std::string& declIn, int64_t* size) {
-  const std::string decl = UpperAscii(declIn);
-  *size = 0;
-  auto fixed = [&](int type, int64_t bytes) {
-    *size = bytes;
-    return type;
-  };
-  if (decl.empty()) return type::kEmpty;  // decided from the value
-  if (Has(decl, "BIGINT")) return fixed(type::kBigInt, 8);
-  if (Has(decl, "SMALLINT")) return fixed(type::kSmallInt, 2);
-  if (Has(decl, "TINYINT")) return fixed(type::kTinyInt, 1);
-  if (Has(decl, "INT") && !Has(decl, "POINT") && !Has(decl, "INTERVAL")) return fixed(type::kInteger, 4);
-  if (Has(decl, "BIT") || Has(decl, "BOOL")) return fixed(type::kBoolean, 2);
-  if (Has(decl, "MONEY") || Has(decl, "CURRENCY")) return fixed(type::kCurrency, 8);
-  if (Has(decl, "DATETIME") || Has(decl, "TIMESTAMP")) return fixed(type::kDBTimeStamp, 16);
-  if (Has(decl, "DATE")) return fixed(type::kDBDate, 16);
-  if (Has(decl, "TIME")) return fixed(type::kDBTime, 16);
-  const bool wide = decl.rfind("N", 0) == 0 || Has(decl, "NATIONAL");
-  if (Has(decl, "VARCHAR") || Has(decl, "VARYING")) {
-    *size = SizeFromDecl(decl);
-    return wide ? type::kVarWChar : type::kVarChar;
-  }
-  if (Has(decl, "CHAR")) {
-    *size = SizeFromDecl(decl);
-    return wide ? type::kWChar : type::kChar;
-  }
-  if (Has(decl, "TEXT") || Has(decl, "CLOB")) return wide ? type::kLongVarWChar : type::kLongVarChar;
-  if (Has(decl, "REAL") || Has(decl, "FLOA") || Has(decl, "DOUB")) return fixed(type::kDouble, 8);
-  if (Has(decl, "DEC") || Has(decl, "NUMERIC")) {
-    *size = SizeFromDecl(decl);
-    return type::kNumeric;
-  }
-  if (Has(decl, "BLOB") || Has(decl, "BINARY")) {
-    *size = SizeFromDecl(decl);
-    return type::kVarBinary;
-  }
-  *size = SizeFromDecl(decl);
-  return type::kVarWChar;
-}
-
-bool IsTextType(int t) {
-  return t == type::kChar || t == type::kVarChar || t == type::kLongVarChar || t == type::kWChar ||
-         t == type::kVarWChar || t == type::kLongVarWChar;
-}
-
-Variant ReadValue(sqlite3_stmt* st, int i, int adoType) {
-  switch (adoType) {
-    case type::kChar:
-    case type::kVarChar:
-    case type::kLongVarChar:
-    case type::kWChar:
-    case type::kVarWChar:
-    case type::kLongVarWChar: {
-      // A text column gives its value as text whatever it holds; no text at all is a
-      // null (or, for a value that holds one, no memory to convert it: an empty text).
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-      if (p) return Variant(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
-      return sqlite3_column_type(st, i) == SQLITE_NULL ? Variant::Null() : Variant(std::string());
-    }
-    default: break;
-  }
-  const int storage = sqlite3_column_type(st, i);
-  if (storage == SQLITE_NULL) return Variant::Null();
-  auto textOf = [&]() {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
-  };
-  switch (adoType) {
-    case type::kBoolean:
-      if (storage == SQLITE_TEXT) {
-        const std::string t = textOf();
-        return Variant(text::EqualsNoCase(t, "true") || (t != "0" && !t.empty() && !text::EqualsNoCase(t, "false")));
-      }
-      return Variant(sqlite3_column_double(st, i) != 0.0);
-    case type::kSmallInt:
-    case type::kTinyInt:
-      if (storage == SQLITE_INTEGER) {
-        const int64_t v = sqlite3_column_int64(st, i);
-        if (v >= INT16_MIN && v <= INT16_MAX) return Variant(static_cast<int16_t>(v));
-        return Variant(v);
-      }
-      break;
-    case type::kInteger:
-    case type::kBigInt:
-      if (storage == SQLITE_INTEGER) return Variant(static_cast<int64_t>(sqlite3_column_int64(st, i)));
-      break;
-    case type::kCurrency:
-      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
-        return Variant(Currency::FromDouble(sqlite3_column_double(st, i)));
-      break;
-    case type::kDouble:
-    case type::kNumeric:
-      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant(sqlite3_column_double(st, i));
-      break;
-    case type::kDBTimeStamp:
-    case type::kDBDate:
-    case type::kDBTime:
-      if (storage == SQLITE_TEXT) {
-        Date d;
-        std::string t = textOf();
-        if (ParseDate(t, d)) return Variant(d);
-        return Variant(std::move(t));
-      }
-      break;
-    default:
-      break;
-  }
-  switch (storage) {
-    case SQLITE_INTEGER:
-      return Variant(static_cast<int64_t>(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT:
-      return Variant(sqlite3_column_double(st, i));
-    default:
-      return Variant(textOf());
-  }
-}
-
 // `lasting`: the value outlives the statement's run, so SQLite need not copy its text.
 void Bind(sqlite3* db, sqlite3_stmt* st, int i, const Variant& v, bool lasting = false) {
   int rc = SQLITE_OK;
@@ -298,6 +173,7 @@ struct Deadline {
 
 struct StmtInfo {
   std::vector<ColumnInfo> columns;
+  std::vector<Affinity> affinities;  // of each column's declared type
   bool columnsKnown = false;
 };
 
@@ -351,9 +227,11 @@ class SqliteCursor : public Cursor {
  public:
   // `firstStep`: what the statement's first step gave (SQLITE_ROW, SQLITE_DONE, or
   // SQLITE_TOOBIG when its first row holds a value over the limit).
-  SqliteCursor(sqlite3* db, Deadline* deadline, StmtLease lease, int firstStep, CursorSource source)
+  SqliteCursor(sqlite3* db, Deadline* deadline, StmtLease lease, int firstStep, CursorSource source,
+               const int64_t* maxValueBytes)
       : db_(db),
         deadline_(deadline),
+        maxValueBytes_(maxValueBytes),
         lease_(std::move(lease)),
         source_(std::move(source)),
         pending_(firstStep == SQLITE_ROW),
@@ -369,12 +247,14 @@ class SqliteCursor : public Cursor {
     if (!info.columnsKnown || lease_.fresh() || reprepared) {
       const int n = sqlite3_column_count(st);
       info.columns.resize(static_cast<std::size_t>(n));
+      info.affinities.resize(static_cast<std::size_t>(n));
       bool allKnown = true;
       for (int i = 0; i < n; ++i) {
         ColumnInfo& c = info.columns[static_cast<std::size_t>(i)];
         c.name = sqlite3_column_name(st, i) ? sqlite3_column_name(st, i) : "";
         const char* decl = sqlite3_column_decltype(st, i);
         c.type = TypeFromDecl(decl ? decl : "", &c.definedSize);
+        info.affinities[static_cast<std::size_t>(i)] = sqlite::AffinityOf(decl ? decl : "");
         if (c.type == type::kEmpty) {
           // An expression: the first row's value decides.
           allKnown = false;
@@ -392,17 +272,35 @@ class SqliteCursor : public Cursor {
         if (const char* o = sqlite3_column_origin_name(st, i)) c.baseColumn = o;
       }
       info.columnsKnown = allKnown;
-      columns_ = info.columns;
-    } else {
-      columns_ = info.columns;
     }
+    columns_ = info.columns;
+    affinities_ = info.affinities;
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+      if (sqlite::MayReadInexact(columns_[i].type)) mayBeInexact_.push_back(static_cast<int>(i));
   }
 
   const std::vector<ColumnInfo>& Columns() const override { return columns_; }
   const std::vector<RefusedValue>& Refused() const override { return refused_; }
+  // Looked at only when asked (the row writes' recordsets and the batch's records ask;
+  // a walk does not), while the statement is still on the row.
+  const std::vector<InexactValue>& Inexact() const override {
+    if (inexactKnown_) return inexact_;
+    inexactKnown_ = true;
+    sqlite3_stmt* st = Current();
+    for (int i : mayBeInexact_) {
+      const auto c = static_cast<std::size_t>(i);
+      if (sqlite3_column_type(st, i) == SQLITE_NULL) continue;
+      const Variant read = ReadValue(st, i, columns_[c].type);
+      if (std::optional<Variant> held = sqlite::InexactAt(db_, st, i, columns_[c].type, affinities_[c], read))
+        inexact_.push_back(InexactValue{i, std::move(*held)});
+    }
+    return inexact_;
+  }
 
   bool Next(std::vector<Variant>& row) override {
     refused_.clear();
+    inexact_.clear();
+    inexactKnown_ = false;
     if (done_) return false;
     sqlite3_stmt* st = Current();
     if (tooBig_) {
@@ -424,13 +322,39 @@ class SqliteCursor : public Cursor {
     // Built in place: the values are made where they stay, not moved over the old ones.
     row.clear();
     row.reserve(columns_.size());
-    for (int i = 0; i < n; ++i) row.push_back(ReadValue(st, i, columns_[static_cast<std::size_t>(i)].type));
+    for (int i = 0; i < n; ++i) row.push_back(ReadOrRefuse(st, i, i));
     ++delivered_;
     return true;
   }
 
  private:
   sqlite3_stmt* Current() const { return rest_ ? rest_.get() : lease_.get(); }
+
+  // Column `i` of `st`'s row as column `column` of the cursor: a text or binary value over
+  // the value limit (which SQLite let through within its row limit) is refused, not read.
+  Variant ReadOrRefuse(sqlite3_stmt* st, int i, int column) {
+    const int type = columns_[static_cast<std::size_t>(column)].type;
+    const int64_t max = *maxValueBytes_;
+    if (max > 0 && IsTextType(type)) {
+      // A text column: its text is read once, and its size known before it is copied.
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      const int64_t bytes = sqlite3_column_bytes(st, i);
+      if (!p) return sqlite3_column_type(st, i) == SQLITE_NULL ? Variant::Null() : Variant(std::string());
+      if (bytes > max) {
+        refused_.push_back(RefusedValue{column, bytes});
+        return Variant::Null();
+      }
+      return Variant(std::string(p, static_cast<std::size_t>(bytes)));
+    }
+    if (max > 0) {
+      const int storage = sqlite3_column_type(st, i);
+      if ((storage == SQLITE_TEXT || storage == SQLITE_BLOB) && sqlite3_column_bytes(st, i) > max) {
+        refused_.push_back(RefusedValue{column, sqlite3_column_bytes(st, i)});
+        return Variant::Null();
+      }
+    }
+    return ReadValue(st, i, type);
+  }
 
   // The statement's rows as a named table: "WITH vz_rows(vz1, ..., vzN) AS (<sql>) ".
   std::string Rows() const {
@@ -461,6 +385,7 @@ class SqliteCursor : public Cursor {
   // there a column that held a value over the limit in an earlier row is refused on the
   // rows sorted after it as well (their row fails, none is read cut).
   bool ReadAround(std::vector<Variant>& row) {
+    inexactKnown_ = true;  // the row is on no statement now: its values tell what they can
     const Error tooBig = MakeError(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
     const std::string rows = Rows();
     const std::string offset = std::to_string(delivered_);
@@ -472,7 +397,7 @@ class SqliteCursor : public Cursor {
       deadline_->Arm();
       const int rc = sqlite3_step(probe.get());
       if (rc == SQLITE_ROW) {
-        row[i] = ReadValue(probe.get(), 0, columns_[i].type);
+        row[i] = ReadOrRefuse(probe.get(), 0, static_cast<int>(i));
       } else if (rc == SQLITE_TOOBIG) {
         refused_.push_back(RefusedValue{static_cast<int>(i), -1});
       } else if (rc == SQLITE_DONE) {  // the row is gone meanwhile
@@ -495,11 +420,16 @@ class SqliteCursor : public Cursor {
 
   sqlite3* db_;
   Deadline* deadline_;
+  const int64_t* maxValueBytes_;  // the engine's value limit (0: none)
   StmtLease lease_;
   CursorSource source_;
   OwnedStmt rest_;  // the statement again, after a row read around
   std::vector<ColumnInfo> columns_;
+  std::vector<Affinity> affinities_;
+  std::vector<int> mayBeInexact_;  // columns whose reading loses something
   std::vector<RefusedValue> refused_;
+  mutable std::vector<InexactValue> inexact_;
+  mutable bool inexactKnown_ = true;
   int64_t delivered_ = 0;  // rows given so far
   bool pending_;
   bool tooBig_;
@@ -543,7 +473,8 @@ class SqliteEngine : public Engine {
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && !(rows && rc == SQLITE_TOOBIG)) Raise(db_, rc);
     if (rows) {
       return std::make_unique<SqliteCursor>(db_, &deadline_, std::move(lease), rc,
-                                            CursorSource{key, lifted ? std::move(params) : std::vector<Variant>()});
+                                            CursorSource{key, lifted ? std::move(params) : std::vector<Variant>()},
+                                            &maxValueBytes_);
     }
     if (affected) *affected = sqlite3_stmt_readonly(st) ? 0 : sqlite3_total_changes(db_) - before;
     return nullptr;
@@ -562,7 +493,8 @@ class SqliteEngine : public Engine {
     const bool rows = sqlite3_column_count(st) > 0;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE && !(rows && rc == SQLITE_TOOBIG)) Raise(db_, rc);
     if (rows) {
-      return std::make_unique<SqliteCursor>(db_, &deadline_, std::move(lease), rc, CursorSource{sql, params});
+      return std::make_unique<SqliteCursor>(db_, &deadline_, std::move(lease), rc, CursorSource{sql, params},
+                                            &maxValueBytes_);
     }
     if (affected) *affected = sqlite3_stmt_readonly(st) ? 0 : sqlite3_total_changes(db_) - before;
     return nullptr;
@@ -629,12 +561,18 @@ class SqliteEngine : public Engine {
 
   std::vector<std::string> PrimaryKey(const std::string& table) override { return Facts(table).key; }
 
-  // SQLite reads no value over the limit (it stops the statement there, see SqliteCursor)
-  // and stores none.
+  // SQLite's own limit bounds a whole row as it is stored (its record), a little over the
+  // value limit so that a value of the limit fits beside the row's other columns: a
+  // statement stops at a row past it (see SqliteCursor), and the cursor refuses a value
+  // over the value limit itself. Writes check every value first (RequireFits).
   void SetMaxValueBytes(int64_t bytes) override {
     maxValueBytes_ = bytes;
-    if (bytes > 0) sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, bytes > INT_MAX ? INT_MAX : static_cast<int>(bytes));
+    if (bytes > 0) {
+      const int64_t row = bytes + kRowMargin;
+      sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, row > INT_MAX ? INT_MAX : static_cast<int>(row));
+    }
   }
+  static constexpr int64_t kRowMargin = int64_t{1} << 20;
 
   std::vector<Variant> InsertRow(RowWrite row) override {
     RequireRowFits(row);
@@ -684,6 +622,23 @@ class SqliteEngine : public Engine {
     std::vector<Variant> params = row.setValues;
     params.insert(params.end(), row.whereValues.begin(), row.whereValues.end());
     return RunBound(sql, params);
+  }
+
+  // What a write stores, by the column's affinity (sqlite_values.h): compared exactly with
+  // what the column holds as read.
+  bool SameStoredValue(const Variant& value, const Variant& stored, const ColumnInfo& column) override {
+    const Affinity* a = ColumnAffinity(column);
+    if (!a) return Engine::SameStoredValue(value, stored, column);
+    if (KeptAsGiven(value, column, *a))
+      return stored.Type() == VarType::String && stored.AsString() == value.AsString();
+    return sqlite::SameStored(db_, value, stored, column.type, *a);
+  }
+
+  Variant StoredForm(Variant value, const ColumnInfo& column) override {
+    const Affinity* a = ColumnAffinity(column);
+    if (!a || KeptAsGiven(value, column, *a)) return value;
+    std::optional<Variant> after = sqlite::StoredForm(db_, value, column.type, *a);
+    return after ? std::move(*after) : value;
   }
 
   // The batched path. Inserts go many rows to a statement (each statement has its own
@@ -802,6 +757,29 @@ class SqliteEngine : public Engine {
     std::string defaultText;
     int pk = 0;
   };
+  // A text written into a text column is stored and read back as it is.
+  static bool KeptAsGiven(const Variant& value, const ColumnInfo& column, Affinity a) {
+    return value.Type() == VarType::String && IsTextType(column.type) && (a == Affinity::Text || a == Affinity::Blob);
+  }
+
+  // The affinity of a base table's column; null when the engine does not know the column.
+  // Asked for every value compared or written, mostly of the same few columns: each
+  // column description met is remembered by its address (its names checked, so one that
+  // took the place of another is looked up again).
+  const Affinity* ColumnAffinity(const ColumnInfo& column) {
+    if (column.baseTable.empty()) return nullptr;
+    const std::string& name = column.baseColumn.empty() ? column.name : column.baseColumn;
+    KnownColumn& known = affinities_[&column];
+    if (known.table != column.baseTable || known.column != name) {
+      known.table = column.baseTable;
+      known.column = name;
+      const TableFacts& facts = Facts(column.baseTable);
+      auto it = facts.affinities.find(text::UCase(name));
+      known.affinity = it == facts.affinities.end() ? std::nullopt : std::optional<Affinity>(it->second);
+    }
+    return known.affinity ? &*known.affinity : nullptr;
+  }
+
   // What updatable recordsets need to know of a base table.
   struct TableFacts {
     std::vector<std::string> key;  // primary key columns in key order
@@ -809,6 +787,7 @@ class SqliteEngine : public Engine {
     // Declared type and text size of each column, by upper-case name: SQLite itself would
     // store a text longer than its declared size.
     std::unordered_map<std::string, std::pair<int, int64_t>> columns;
+    std::unordered_map<std::string, Affinity> affinities;  // likewise
   };
 
   // A batch with a row that does not fit is refused whole before anything is written (the
@@ -851,6 +830,7 @@ class SqliteEngine : public Engine {
       int64_t size = 0;
       const int adoType = TypeFromDecl(ci.decl, &size);
       facts.columns[text::UCase(ci.name)] = {adoType, IsTextType(adoType) ? size : 0};
+      facts.affinities[text::UCase(ci.name)] = sqlite::AffinityOf(ci.decl);
     }
     std::sort(pk.begin(), pk.end());
     for (auto& p : pk) facts.key.push_back(p.second);
@@ -865,7 +845,10 @@ class SqliteEngine : public Engine {
   // Keys read before a CREATE, DROP or ALTER may be gone: read them again when needed.
   void ForgetKeysOnSchemaChange(std::string_view sql) {
     static const char* const kWords[] = {"CREATE", "DROP", "ALTER", nullptr};
-    if (!tables_.empty() && StartsWithKeyword(sql, kWords)) tables_.clear();
+    if ((!tables_.empty() || !affinities_.empty()) && StartsWithKeyword(sql, kWords)) {
+      tables_.clear();
+      affinities_.clear();
+    }
   }
 
   static bool HasMoreStatements(const char* tail) {
@@ -955,7 +938,7 @@ class SqliteEngine : public Engine {
       }
       if (rows) {
         last = std::make_unique<SqliteCursor>(db_, &deadline_, std::move(lease), src,
-                                              CursorSource{sqlite3_sql(st), {}});
+                                              CursorSource{sqlite3_sql(st), {}}, &maxValueBytes_);
       } else {
         if (!sqlite3_stmt_readonly(st)) total += sqlite3_total_changes(db_) - before;
         last.reset();
@@ -1050,6 +1033,13 @@ class SqliteEngine : public Engine {
   uint64_t useClock_ = 0;
   std::unordered_map<std::string, CacheEntry> cache_;
   std::unordered_map<std::string, TableFacts> tables_;
+  // Column affinities by the column descriptions callers gave (ColumnAffinity).
+  struct KnownColumn {
+    std::string table;
+    std::string column;
+    std::optional<Affinity> affinity;
+  };
+  std::unordered_map<const ColumnInfo*, KnownColumn> affinities_;
   int64_t maxValueBytes_ = 0;
 };
 
