@@ -15,8 +15,8 @@ namespace {
 struct StopScope {
   StopScope() { ClearStopRequest(); }
   ~StopScope() {
-    RemoveStopHandlers();
     ClearStopRequest();
+    RemoveStopHandlers();
   }
 };
 
@@ -54,6 +54,20 @@ TEST(StopRequestDeathTest, ASecondSignalEndsAtOnceWithCodeOne) {
         std::_Exit(0);  // not reached
       },
       ::testing::ExitedWithCode(1), "segunda señal");
+}
+
+// A run that ends after a stop takes its handlers down on the way out; a second Ctrl+C that
+// lands just then still ends it with code 1, not by SIGINT's default action.
+TEST(StopRequestDeathTest, ASecondSignalOnTheWayOutStillEndsWithCodeOne) {
+  EXPECT_EXIT(
+      {
+        InstallStopHandlers("velk2zot-batch: segunda señal");
+        ::raise(SIGINT);
+        RemoveStopHandlers();
+        ::raise(SIGINT);
+        std::_Exit(0);  // not reached
+      },
+      ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

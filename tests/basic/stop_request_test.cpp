@@ -13,8 +13,8 @@ namespace {
 struct StopScope {
   StopScope() { ClearStopRequest(); }
   ~StopScope() {
-    RemoveStopHandlers();
     ClearStopRequest();
+    RemoveStopHandlers();
   }
 };
 

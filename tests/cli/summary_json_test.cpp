@@ -260,12 +260,14 @@ TEST_F(SummaryJsonTest, AFullZotEndsTheRunAsAFault) {
   const std::string zot = disk + "/zot.db";
   fs::copy_file(zot_, zot);
   cli::PointVelkAtZot(velk_, zot);
+  // Room for the database's shared-memory file (32 KiB) and about a dozen rows.
+  constexpr std::uintmax_t kRoom = 32768 + 24576;
   const std::uintmax_t free = fs::space(disk).available;
-  WriteFile(disk + "/relleno", std::string(free > 24576 ? free - 24576 : 0, 'x'));
+  WriteFile(disk + "/relleno", std::string(free > kRoom ? free - kRoom : 0, 'x'));
   const BatchOutcome r = Run({"--report", report_});
   EXPECT_EQ(r.code, 1) << r.err;
   const Json j = Summary();
-  EXPECT_EQ(j["end_reason"], "fault") << j.dump(2);
+  EXPECT_EQ(j["end_reason"], "fault") << j.dump(2) << r.err;
   EXPECT_EQ(j["exit_code"], 1);
   EXPECT_NE(j["message"].get<std::string>().find("la base del ZOT está llena"), std::string::npos) << j.dump(2);
   EXPECT_EQ(j["totals"]["read"], kFilas);

@@ -23,7 +23,8 @@ namespace vz {
 // Installs the handlers (again: replaces the last words). `lastWords` is written, with a
 // line break, when a second signal ends the process.
 void InstallStopHandlers(const std::string& lastWords);
-// Puts the default handlers back.
+// Puts the default handlers back; while a stop is pending it keeps them, so that a second
+// signal during the way out still ends the process with code 1 (without last words).
 void RemoveStopHandlers();
 
 bool StopRequested();

@@ -25,7 +25,8 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 // Written by the handler of a second signal: fixed storage, filled before the handlers go in.
 char g_lastWords[512];
-std::size_t g_lastWordsSize = 0;
+std::atomic<std::size_t> g_lastWordsSize{0};
+static_assert(std::atomic<std::size_t>::is_always_lock_free);
 
 // The wake-up pipe of WaitForStopRequest: the handler writes a byte (write(2) is safe in a
 // handler; both ends are non-blocking, so a full pipe never blocks it).
@@ -61,8 +62,9 @@ extern "C" void OnStopSignal(int signal) {
     return;
   }
   os::RestoreTerminalNow();  // a password prompt's echo comes back
-  if (g_lastWordsSize > 0) {
-    const ssize_t written = ::write(STDERR_FILENO, g_lastWords, g_lastWordsSize);
+  const std::size_t size = g_lastWordsSize.load();
+  if (size > 0) {
+    const ssize_t written = ::write(STDERR_FILENO, g_lastWords, size);
     (void)written;
   }
   ::_exit(1);
@@ -73,8 +75,10 @@ extern "C" void OnStopSignal(int signal) {
 void InstallStopHandlers(const std::string& lastWords) {
   MakeWakePipe();
   const std::string line = lastWords.empty() ? std::string() : lastWords + "\n";
-  g_lastWordsSize = std::min(line.size(), sizeof g_lastWords);
-  std::memcpy(g_lastWords, line.data(), g_lastWordsSize);
+  const std::size_t size = std::min(line.size(), sizeof g_lastWords);
+  g_lastWordsSize.store(0);  // a handler running meanwhile writes nothing half-copied
+  std::memcpy(g_lastWords, line.data(), size);
+  g_lastWordsSize.store(size);
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -85,6 +89,13 @@ void InstallStopHandlers(const std::string& lastWords) {
 }
 
 void RemoveStopHandlers() {
+  if (StopRequested()) {
+    // The program is on its way out after a stop: a further signal still ends it with
+    // code 1, without last words (they may no longer be true), never by the signal's own
+    // default action.
+    g_lastWordsSize.store(0);
+    return;
+  }
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);

@@ -21,7 +21,7 @@ std::atomic<int> g_request{kNone};
 static_assert(std::atomic<int>::is_always_lock_free);
 
 char g_lastWords[512];
-std::size_t g_lastWordsSize = 0;
+std::atomic<std::size_t> g_lastWordsSize{0};
 
 // Read once, before the handler is installed.
 std::atomic<bool> g_interactive{true};
@@ -39,9 +39,10 @@ BOOL WINAPI OnControlEvent(DWORD event) {
   if (!first) {
     // A second request while the first is pending: the process ends at once.
     os::RestoreTerminalNow();  // a password prompt's echo comes back
-    if (g_lastWordsSize > 0) {
+    const std::size_t size = g_lastWordsSize.load();
+    if (size > 0) {
       DWORD written = 0;
-      WriteFile(GetStdHandle(STD_ERROR_HANDLE), g_lastWords, static_cast<DWORD>(g_lastWordsSize), &written, nullptr);
+      WriteFile(GetStdHandle(STD_ERROR_HANDLE), g_lastWords, static_cast<DWORD>(size), &written, nullptr);
     }
     ExitProcess(1);
   }
@@ -73,12 +74,22 @@ void InstallStopHandlers(const std::string& lastWords) {
   g_interactive = InInteractiveSession();
   WakeEvent();
   const std::string line = lastWords.empty() ? std::string() : lastWords + "\r\n";
-  g_lastWordsSize = std::min(line.size(), sizeof g_lastWords);
-  std::memcpy(g_lastWords, line.data(), g_lastWordsSize);
+  const std::size_t size = std::min(line.size(), sizeof g_lastWords);
+  g_lastWordsSize.store(0);
+  std::memcpy(g_lastWords, line.data(), size);
+  g_lastWordsSize.store(size);
   SetConsoleCtrlHandler(OnControlEvent, TRUE);
 }
 
-void RemoveStopHandlers() { SetConsoleCtrlHandler(OnControlEvent, FALSE); }
+void RemoveStopHandlers() {
+  if (StopRequested()) {
+    // On the way out after a stop: a further request still ends the process with code 1,
+    // without last words, never by the system's default (the control event's own code).
+    g_lastWordsSize.store(0);
+    return;
+  }
+  SetConsoleCtrlHandler(OnControlEvent, FALSE);
+}
 
 bool StopRequested() { return g_request.load() != kNone; }
 
