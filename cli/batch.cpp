@@ -157,6 +157,13 @@ int StartupFailed(const std::string& summaryJson, const std::string& text) {
   return kExitStartup;
 }
 
+// Whether two paths name one file (whether or not it exists yet).
+bool SamePath(const std::string& a, const std::string& b) {
+  std::error_code ea, eb;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(a, ea), pb = std::filesystem::weakly_canonical(b, eb);
+  return ea || eb ? a == b : pa == pb;
+}
+
 // "huérfanos ...: clientes 3 de 58, proveedores 1 de 45; lista en "FILE""
 void PrintOrphans(std::ostream& out, const std::vector<OrphanCount>& counts, const std::string& path) {
   out << "huérfanos (registros del ZOT sin fila del VELK):";
@@ -344,6 +351,14 @@ int RunSync(const BatchOptions& o, RunOutcome& outcome) {
   if (!o.changes.empty()) {
     std::string why;
     if (!CsvChanges::CheckPath(o.changes, why)) return startupFailed(why);
+    // Two files at one name: the one put in place last would silently replace the other.
+    for (const auto& [option, path] : {std::pair<const char*, const std::string*>{"--report", &o.report},
+                                       {"--orphans", &o.orphans}, {"--summary-json", &o.summaryJson}}) {
+      if (!path->empty() && SamePath(*path, o.changes)) {
+        return startupFailed(std::string("opciones no válidas: --changes y ") + option + " nombran el mismo archivo \"" +
+                             o.changes + "\"");
+      }
+    }
   }
   if (!o.orphans.empty()) {
     std::string why;

@@ -318,7 +318,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "no se pudo crear el informe"},
         StartupCase{"ChangesFolderMissing",
                     {"--summary-json", "{json}", "--changes", "{dir}/no/cambios.csv", "@Server=(sqlite);"},
-                    "no se pudo crear el archivo de cambios"}),
+                    "no se pudo crear el archivo de cambios"},
+        StartupCase{"ChangesAtTheReportsName",
+                    {"--summary-json", "{json}", "--report", "{dir}/informe.csv", "--changes", "{dir}/./informe.csv",
+                     "@Server=(sqlite);"},
+                    "--changes y --report nombran el mismo archivo"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The local time with its offset, whatever the zone.
