@@ -157,11 +157,12 @@ int StartupFailed(const std::string& summaryJson, const std::string& text) {
   return kExitStartup;
 }
 
-// Whether two paths name one file (whether or not it exists yet).
+// Whether two paths name one place in a folder. Links are not followed: a file is put in
+// place over a link, never written through it, so two links to one file are two places.
 bool SamePath(const std::string& a, const std::string& b) {
   std::error_code ea, eb;
-  const std::filesystem::path pa = std::filesystem::weakly_canonical(a, ea), pb = std::filesystem::weakly_canonical(b, eb);
-  return ea || eb ? a == b : pa == pb;
+  const std::filesystem::path pa = std::filesystem::absolute(a, ea), pb = std::filesystem::absolute(b, eb);
+  return ea || eb ? a == b : pa.lexically_normal() == pb.lexically_normal();
 }
 
 // "huérfanos ...: clientes 3 de 58, proveedores 1 de 45; lista en "FILE""
