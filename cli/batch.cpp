@@ -17,6 +17,7 @@
 #include "app/form1.h"
 #include "app/orphans.h"
 #include "app/run_budget.h"
+#include "app/run_changes.h"
 #include "app/run_count.h"
 #include "app/run_lock.h"
 #include "app/run_recovery.h"
@@ -51,6 +52,7 @@ class Observers : public RunObserver {
  public:
   Observers(std::timed_mutex& lock, Progress& progress, RunSummary& summary, BatchUi& ui, RunBudget* budget)
       : lock_(lock), progress_(progress), summary_(summary), ui_(ui), budget_(budget) {}
+  bool WantsChanges() const override { return summary_.WantsChanges(); }
   void OnTableStart(const std::string& tabla) override {
     std::lock_guard<std::timed_mutex> hold(lock_);
     summary_.OnTableStart(tabla);
@@ -155,6 +157,14 @@ int StartupFailed(const std::string& summaryJson, const std::string& text) {
   return kExitStartup;
 }
 
+// Whether two paths name one place in a folder. Links are not followed: a file is put in
+// place over a link, never written through it, so two links to one file are two places.
+bool SamePath(const std::string& a, const std::string& b) {
+  std::error_code ea, eb;
+  const std::filesystem::path pa = std::filesystem::absolute(a, ea), pb = std::filesystem::absolute(b, eb);
+  return ea || eb ? a == b : pa.lexically_normal() == pb.lexically_normal();
+}
+
 // "huérfanos ...: clientes 3 de 58, proveedores 1 de 45; lista en "FILE""
 void PrintOrphans(std::ostream& out, const std::vector<OrphanCount>& counts, const std::string& path) {
   out << "huérfanos (registros del ZOT sin fila del VELK):";
@@ -192,7 +202,10 @@ std::optional<int> ParseBatchOptions(int argc, char** argv, BatchOptions& o) {
       "INFORME.partial).\n"
       "Salida: 0 todo grabado; 1 alguna fila falló, el ZOT no está configurado o abierto, otra\n"
       "ejecución tiene el bloqueo, la ejecución se interrumpió o se detuvo, o un archivo pedido (informe,\n"
-      "huérfanos, resumen JSON) no se pudo escribir al final; 2 no se pudo iniciar.\n"
+      "cambios, huérfanos, resumen JSON) no se pudo escribir al final; 2 no se pudo iniciar.\n"
+      "--changes: los valores tal como los guarda el ZOT (fechas aaaa-mm-dd, números sin separador de miles);\n"
+      "un NULL es un campo vacío y un texto vacío se escribe \"\". Con --dry-run es lo que grabaría la ejecución\n"
+      "siguiente, línea por línea.\n"
       "--summary-json: el resultado como JSON (campos en el README y en\n"
       "/usr/share/doc/velk2zot/summary.schema.json), escrito al empezar (end_reason \"running\") y al\n"
       "terminar de cualquier modo; p. ej. jq -e '.exit_code == 0' ARCHIVO dice si la última terminó bien.\n"
@@ -217,6 +230,11 @@ std::optional<int> ParseBatchOptions(int argc, char** argv, BatchOptions& o) {
   app.add_option("--report", o.report,
                  "Escribir un informe CSV con una línea por fila de origen (vía FILE.partial, "
                  "renombrado al terminar)");
+  app.add_option("--changes", o.changes,
+                 "Escribir un CSV con una línea por valor que la ejecución graba distinto de lo que tenía el ZOT "
+                 "(tabla,codigo,codigo_destino,columna,antes,despues; un registro nuevo: una línea por columna, antes "
+                 "vacío); con --dry-run, lo que grabaría. Vía FILE.partial, renombrado al terminar")
+      ->type_name("FILE");
   app.add_option("--summary-json", o.summaryJson,
                  "Escribir el resultado de la ejecución como un objeto JSON (para monitores): al empezar y al "
                  "terminar, de cualquier modo que termine; reemplazado de una vez")
@@ -267,6 +285,7 @@ int RunBatch(const BatchOptions& o) {
   outcome.dryRun = o.dryRun;
   outcome.batchSize = o.batchSize;
   outcome.report.path = o.report;
+  outcome.changes.path = o.changes;
   outcome.orphans.path = o.orphans;
   if (!o.summaryJson.empty()) {
     // Written at once: a run killed later leaves "running", never the last run's ending.
@@ -329,6 +348,18 @@ int RunSync(const BatchOptions& o, RunOutcome& outcome) {
   if (!o.report.empty()) {
     std::string why;
     if (!CsvReport::CheckPath(o.report, why)) return startupFailed(why);
+  }
+  if (!o.changes.empty()) {
+    std::string why;
+    if (!CsvChanges::CheckPath(o.changes, why)) return startupFailed(why);
+    // Two files at one name: the one put in place last would silently replace the other.
+    for (const auto& [option, path] : {std::pair<const char*, const std::string*>{"--report", &o.report},
+                                       {"--orphans", &o.orphans}, {"--summary-json", &o.summaryJson}}) {
+      if (!path->empty() && SamePath(*path, o.changes)) {
+        return startupFailed(std::string("opciones no válidas: --changes y ") + option + " nombran el mismo archivo \"" +
+                             o.changes + "\"");
+      }
+    }
   }
   if (!o.orphans.empty()) {
     std::string why;
@@ -401,9 +432,11 @@ int RunSync(const BatchOptions& o, RunOutcome& outcome) {
                         {{"clientes", velk.ORACLE_Dicc(velk.SS_TSinonimos("select * from vt_clientes"))},
                          {"proveedores", velk.ORACLE_Dicc(velk.SS_TSinonimos("select * from vt_proveedores"))}});
   const std::vector<RunWatch::Watched> watched = {{&target, "la base del ZOT"}, {&source, "la base del VELK"}};
-  lastResort.SetEnding([&o, &outcome](const RunSummary* summary, bool reportWritten, const std::string& why) {
+  lastResort.SetEnding([&o, &outcome](const RunSummary* summary, bool reportWritten, bool changesWritten,
+                                      const std::string& why) {
     if (summary) outcome.Take(summary->Tables());
     if (reportWritten) outcome.report.written = true;
+    if (changesWritten) outcome.changes.written = true;
     outcome.End(EndReason::kFault, kExitRowsFailed, why);
     std::string error;
     if (!o.summaryJson.empty() && !WriteSummaryJson(o.summaryJson, outcome, error)) Say(error);
@@ -447,14 +480,21 @@ int RunSync(const BatchOptions& o, RunOutcome& outcome) {
     if (!report->Open(o.report)) return startupFailed(report->Error());
   }
 
-  RunSummary summary(report.get());
+  std::unique_ptr<CsvChanges> changes;
+  if (!o.changes.empty()) {
+    changes = std::make_unique<CsvChanges>();
+    if (!changes->Open(o.changes)) return startupFailed(changes->Error());
+  }
+
+  RunSummary summary(report.get(), changes.get());
   RunBudget budget({{&target, "la base del ZOT"}, {&source, "la base del VELK"}}, std::min(kShortWait, o.maxWait),
                    kTimeoutRowsLimit, [&form](const std::string& reason) { form.RequestStop(reason); });
   std::timed_mutex runLock;
   Observers observers(runLock, progress, summary, ui, &budget);
   form.SetObserver(&observers);
   lastResort.SetRun({&runLock, [&observers](const std::string& tabla) { return observers.Ended(tabla); },
-                     &form.ViewInHand(), &form.HandedInView(), &summary, report.get(), o.dryRun, start});
+                     &form.ViewInHand(), &form.HandedInView(), &summary, report.get(), changes.get(), o.dryRun,
+                     start});
   // A lost connection or a full database is one fault for the run, told once: the
   // recovery reopens the connection and the rows not reported are done again, or the run
   // stops (app/run_recovery.h).
@@ -503,6 +543,16 @@ int RunSync(const BatchOptions& o, RunOutcome& outcome) {
       Say(report->Error());
       outcome.report.error = report->Error();
       problems.push_back(report->Error());
+      code = kExitRowsFailed;
+    }
+  }
+  if (changes) {
+    if (changes->Close()) {
+      outcome.changes.written = true;
+    } else {
+      Say(changes->Error());
+      outcome.changes.error = changes->Error();
+      problems.push_back(changes->Error());
       code = kExitRowsFailed;
     }
   }

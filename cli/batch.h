@@ -33,7 +33,8 @@
 // --summary-json FILE: the run's outcome as one JSON object, written when the run starts
 // and replaced on every way out (summary_json.h); bad options too write it when they name
 // it. --orphans FILE: after a run that went through, within its lock, the ZOT records no
-// VELK row writes (app/orphans.h).
+// VELK row writes (app/orphans.h). --changes FILE: one line per value the run writes
+// differently (a dry run: would write), written as the report is (app/run_changes.h).
 //
 // --demo [DIR] creates the demo databases in DIR when missing and runs against them; the
 // program folder is chosen as for any run (platform/basic/program_folder.h).
@@ -68,6 +69,7 @@ struct BatchOptions {
   bool dryRun = false;
   std::size_t batchSize = 0;  // 0: the row path (the window's run)
   std::string report;
+  std::string changes;      // --changes FILE
   std::string summaryJson;  // --summary-json FILE
   std::string orphans;      // --orphans FILE
   std::string appDir;

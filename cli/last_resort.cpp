@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/form1.h"
+#include "app/run_changes.h"
 #include "batch.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
@@ -36,6 +37,7 @@ void LastResort::End(const std::string& why) {
   std::string mensaje = reason;
   const RunSummary* summary = nullptr;
   bool reportWritten = false;
+  bool changesWritten = false;
   if (run.lock && run.lock->try_lock_for(std::chrono::seconds(3))) {
     const std::vector<std::pair<std::string, std::string>> left = RowsLeft(mensaje);
     TransferResult r;
@@ -53,6 +55,10 @@ void LastResort::End(const std::string& why) {
       reportWritten = run.report->Close();
       if (!reportWritten) std::cerr << "velk2zot-batch: " << run.report->Error() << std::endl;
     }
+    if (run.changes) {
+      changesWritten = run.changes->Close();
+      if (!changesWritten) std::cerr << "velk2zot-batch: " << run.changes->Error() << std::endl;
+    }
     summary = run.summary;
     run.summary->Print(std::cout, run.dryRun,
                        std::chrono::duration<double>(std::chrono::steady_clock::now() - run.start).count(), mensaje);
@@ -60,7 +66,7 @@ void LastResort::End(const std::string& why) {
     std::cerr << "velk2zot-batch: no se pudo escribir el resumen: la ejecución está ocupada escribiendo el informe"
               << std::endl;
   }
-  if (ending) ending(summary, reportWritten, mensaje);
+  if (ending) ending(summary, reportWritten, changesWritten, mensaje);
   LogErrorLine("velk2zot-batch", reason);
   std::cout.flush();
   std::cerr.flush();

@@ -6,7 +6,7 @@
 //   own (for a few seconds at most; the message says when they could not be read), as not
 //   tried with the reason: those of a table the run ended are skipped, and of the table in
 //   hand those the form handed over;
-// - the report (put in place over its file), the summary on stdout, one line on stderr and
+// - the report and the change file (put in place over their files), the summary on stdout, one line on stderr and
 //   one in the error log.
 // The run's lock (which every hand-over to the observers passes) is taken first, for at
 // most a few seconds: what the run holds is then read safely. The ending (SetEnding) is
@@ -34,6 +34,7 @@ class LastResort {
     const std::vector<uint64_t>* handed = nullptr;        // Form1::HandedInView()
     RunSummary* summary = nullptr;
     CsvReport* report = nullptr;
+    CsvChanges* changes = nullptr;
     bool dryRun = false;
     std::chrono::steady_clock::time_point start;
   };
@@ -44,8 +45,9 @@ class LastResort {
   void SetRun(const Run& run);
   void ClearRun() { SetRun(Run{}); }
   // Told last, before the process ends: the run's summary (null when no run is set), whether
-  // the report was put in place, and why the run was abandoned.
-  using Ending = std::function<void(const RunSummary* summary, bool reportWritten, const std::string& why)>;
+  // the report and the change file were put in place, and why the run was abandoned.
+  using Ending = std::function<void(const RunSummary* summary, bool reportWritten, bool changesWritten,
+                                    const std::string& why)>;
   void SetEnding(Ending ending);
 
   [[noreturn]] void End(const std::string& why);

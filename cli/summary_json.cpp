@@ -160,6 +160,7 @@ std::string SummaryJsonText(const RunOutcome& o) {
   PutCounts(totals, total);
   j["totals"] = std::move(totals);
   j["report"] = FileJson(o.report);
+  j["changes"] = FileJson(o.changes);
   Json orphans = FileJson(o.orphans);
   if (!orphans.is_null()) {
     Json counts = Json::array();

@@ -75,6 +75,7 @@ struct RunOutcome {
   };
   std::vector<Table> tables;
   RunFile report;
+  RunFile changes;
   RunFile orphans;
   std::vector<OrphanCount> orphanCounts;
 

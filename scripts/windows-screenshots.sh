@@ -14,8 +14,9 @@
 # The demo databases are made by the zip's velk2zot-batch.exe (--demo --dry-run: made, not
 # synchronised); the main window's button then synchronises them, and the summary the
 # window shows must be the figures the batch command foresaw (every client and supplier
-# new, none failed), and the run's report must hold every row. Every capture must show a
-# painted window, in its own image and on the server's screen (scripts/x-screen.sh).
+# new, none failed), and the run's report and change file must hold every row. Every
+# capture must show a painted window, in its own image and on the server's screen
+# (scripts/x-screen.sh).
 # Wine shows its own texts (the message boxes' buttons) in Spanish, as a Spanish Windows
 # does.
 #
@@ -152,6 +153,8 @@ fi
 grep -q "^total: leídos 2500, nuevos 2500, .* fallidos 0$" <<<"$shown" || fail "the run did not write every row: $shown"
 rows=$(grep -c ',nuevo,' "$APP/ultima-ejecucion.csv" || true)
 [ "$rows" = 2500 ] || fail "the report ultima-ejecucion.csv holds $rows new rows, not 2500"
+records=$(grep -c ',CODIGO,,' "$APP/ultimos-cambios.csv" || true)
+[ "$records" = 2500 ] || fail "the change file ultimos-cambios.csv holds $records new records, not 2500"
 echo "   the window synchronised the demo: $(tail -1 <<<"$shown")"
 shot "$form" form1-resumen
 press "$form" alt+F4

@@ -71,9 +71,12 @@ Form1Window::Form1Window(Form1& presenter, EndProgram endProgram)
   Summary->setPlaceholderText(QString::fromUtf8("Resumen de la \xC3\xBAltima ejecuci\xC3\xB3n"));
   OpenReport = new QPushButton(QString::fromUtf8("Abrir el informe"), this);
   OpenReport->setGeometry(TwipsRect(165, top + 2475, 1800, 375, dpi));
+  OpenChanges = new QPushButton(QString::fromUtf8("Abrir los cambios"), this);
+  OpenChanges->setGeometry(TwipsRect(2055, top + 2475, 1800, 375, dpi));
 
   connect(Command1, &QPushButton::clicked, this, [this] { Command1Clicked(); });
   connect(OpenReport, &QPushButton::clicked, this, [this] { OpenReportClicked(); });
+  connect(OpenChanges, &QPushButton::clicked, this, [this] { OpenChangesClicked(); });
   presenter_.SetView(this);
   progress_.SetView(this);
   RunProgressChanged();
@@ -121,19 +124,30 @@ void Form1Window::RunProgressChanged() {
   if (Summary->toPlainText() != summary) Summary->setPlainText(summary);
   if (progress_.Running()) {
     OpenReport->setEnabled(false);
+    OpenChanges->setEnabled(false);
   } else {
     OpenReport->setEnabled(progress_.ReportAvailable());
     OpenReport->setToolTip(QString::fromStdString(RunProgress::ReportPath()));
+    OpenChanges->setEnabled(progress_.ChangesAvailable());
+    OpenChanges->setToolTip(QString::fromStdString(RunProgress::ChangesPath()));
   }
 }
 
-void Form1Window::OpenReportClicked() {
-  const std::string path = RunProgress::ReportPath();
+namespace {
+
+// Opens `path` with the desktop's program for it; `que` names the file in the message.
+void OpenFile(const std::string& path, const std::string& que) {
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)))) {
-    MsgBox("No se pudo abrir el informe \"" + path + "\": no hay un programa para abrirlo.",
+    MsgBox("No se pudo abrir " + que + " \"" + path + "\": no hay un programa para abrirlo.",
            style::kOkOnly + style::kExclamation, "");
   }
 }
+
+}  // namespace
+
+void Form1Window::OpenReportClicked() { OpenFile(RunProgress::ReportPath(), "el informe"); }
+
+void Form1Window::OpenChangesClicked() { OpenFile(RunProgress::ChangesPath(), "el archivo de cambios"); }
 
 void Form1Window::closeEvent(QCloseEvent* event) {
   if (presenter_.Running()) presenter_.RequestClose();

@@ -4,9 +4,11 @@
 // Caption "Form1"; Command1 across the top, Label1 (word wrap) below it, at their design
 // positions and sizes in pixels of the screen. Below the design's 3195 twips the window
 // shows the run (RunProgress): per table a caption, a progress bar "rows done de total"
-// and the counts; the time left; after a run the summary, and "Abrir el informe", which
+// and the counts; the time left; after a run the summary, "Abrir el informe", which
 // opens the last run's report (ultima-ejecucion.csv in the program folder) with the
-// desktop's program for it.
+// desktop's program for it, and beside it "Abrir los cambios", which opens the last run's
+// change file (ultimos-cambios.csv) the same way. Each is disabled while its file is
+// missing and during a run.
 // Load runs the start-up sequence before the window is first shown. The button runs the
 // synchronisation; the presenter disables it during the run, updates the label after
 // every row and yields to the window system after every row, so the label repaints and
@@ -56,6 +58,7 @@ class Form1Window : public QWidget, public Form1View, public RunProgressView {
   QLabel* TimeLeft = nullptr;
   QPlainTextEdit* Summary = nullptr;
   QPushButton* OpenReport = nullptr;
+  QPushButton* OpenChanges = nullptr;
   RunProgress& Progress() { return progress_; }
 
   void Label1Changed(const std::string& caption) override;
@@ -68,6 +71,7 @@ class Form1Window : public QWidget, public Form1View, public RunProgressView {
  private:
   void Command1Clicked();
   void OpenReportClicked();
+  void OpenChangesClicked();
   void End(int code);
 
   Form1& presenter_;

@@ -157,16 +157,29 @@ void Form1Window::OnCreate() {
                     WS_EX_CLIENTEDGE);
   SetWindowSubclass(Summary, SummaryProc, 1, 0);
   OpenReport = Control(w, WC_BUTTONW, "Abrir el informe", BS_PUSHBUTTON | WS_TABSTOP, kOpenReportId);
+  OpenChanges = Control(w, WC_BUTTONW, "Abrir los cambios", BS_PUSHBUTTON | WS_TABSTOP, kOpenChangesId);
 
   toolTip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                              CW_USEDEFAULT, CW_USEDEFAULT, w, nullptr, GetModuleHandleW(nullptr), nullptr);
+  for (HWND button : {OpenReport, OpenChanges}) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = w;
+    tool.uId = reinterpret_cast<UINT_PTR>(button);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+void Form1Window::SetToolTip(HWND control, const std::string& text) {
+  const std::wstring wide = ToWide(text);
   TOOLINFOW tool{};
   tool.cbSize = sizeof tool;
-  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = w;
-  tool.uId = reinterpret_cast<UINT_PTR>(OpenReport);
-  tool.lpszText = const_cast<wchar_t*>(L"");
-  SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  tool.hwnd = Window();
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  tool.lpszText = const_cast<wchar_t*>(wide.c_str());
+  SendMessageW(toolTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void Form1Window::Layout() {
@@ -185,7 +198,8 @@ void Form1Window::Layout() {
   Place(TimeLeft, 165, top, 4365, 255, dpi);
   Place(Summary, 165, top + 300, 4365, 2100, dpi);
   Place(OpenReport, 165, top + 2475, 1800, 375, dpi);
-  for (HWND c : {Command1, Label1, TimeLeft, Summary, OpenReport}) SetFont(c, font_.Get());
+  Place(OpenChanges, 2055, top + 2475, 1800, 375, dpi);
+  for (HWND c : {Command1, Label1, TimeLeft, Summary, OpenReport, OpenChanges}) SetFont(c, font_.Get());
   for (TableWidgets& t : Tables) {
     for (HWND c : {t.caption, t.bar, t.counts}) SetFont(c, font_.Get());
   }
@@ -247,15 +261,12 @@ void Form1Window::RunProgressChanged() {
   FitSummaryScrollBar();
   if (progress_.Running()) {
     EnableWindow(OpenReport, FALSE);
+    EnableWindow(OpenChanges, FALSE);
   } else {
     EnableWindow(OpenReport, progress_.ReportAvailable());
-    const std::wstring path = ToWide(RunProgress::ReportPath());
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = Window();
-    tool.uId = reinterpret_cast<UINT_PTR>(OpenReport);
-    tool.lpszText = const_cast<wchar_t*>(path.c_str());
-    SendMessageW(toolTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SetToolTip(OpenReport, RunProgress::ReportPath());
+    EnableWindow(OpenChanges, progress_.ChangesAvailable());
+    SetToolTip(OpenChanges, RunProgress::ChangesPath());
   }
 }
 
@@ -269,7 +280,11 @@ bool Form1Window::OnMessage(UINT message, WPARAM wParam, LPARAM, INT_PTR& result
         return true;
       }
       if (LOWORD(wParam) == kOpenReportId) {
-        OpenReportClicked();
+        OpenClicked(RunProgress::ReportPath(), "el informe");
+        return true;
+      }
+      if (LOWORD(wParam) == kOpenChangesId) {
+        OpenClicked(RunProgress::ChangesPath(), "el archivo de cambios");
         return true;
       }
       return true;  // Enter and Esc elsewhere in the window do nothing
@@ -300,10 +315,9 @@ void Form1Window::FitSummaryScrollBar() {
   ShowScrollBar(Summary, SB_VERT, GetWindowTextLengthW(Summary) > 0 && lines > visible);
 }
 
-void Form1Window::OpenReportClicked() {
-  const std::string path = RunProgress::ReportPath();
+void Form1Window::OpenClicked(const std::string& path, const std::string& que) {
   if (!openFile_(path)) {
-    MsgBox("No se pudo abrir el informe \"" + path + "\": no hay un programa para abrirlo.",
+    MsgBox("No se pudo abrir " + que + " \"" + path + "\": no hay un programa para abrirlo.",
            style::kOkOnly + style::kExclamation, "");
   }
 }

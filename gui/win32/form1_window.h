@@ -8,9 +8,11 @@
 // its middle, and the counts; the time left (these follow the run ten times a second:
 // repainting them after every row would slow the run on a slow display, a remote desktop
 // say); after a run the summary (a read-only box
-// that reads "Resumen de la última ejecución" while it is empty), and "Abrir el informe",
+// that reads "Resumen de la última ejecución" while it is empty), "Abrir el informe",
 // which opens the last run's report (ultima-ejecucion.csv in the program folder) with the
-// program Windows associates with it; its tool tip names the file.
+// program Windows associates with it, and beside it "Abrir los cambios", which opens the
+// last run's change file (ultimos-cambios.csv) the same way; each is disabled while its
+// file is missing and during a run, and its tool tip names the file.
 //
 // Load runs the start-up sequence before the window is first shown. The button runs the
 // synchronisation; the presenter disables it during the run, updates the label after
@@ -43,6 +45,7 @@ class Form1Window : public DialogView, public Form1View, public RunProgressView 
   static constexpr double kClientHeight = 7965;  // the design's 3195, and the run below it
   static constexpr int kCommand1Id = 1001;
   static constexpr int kOpenReportId = 1002;
+  static constexpr int kOpenChangesId = 1003;
 
   // `endProgram` ends the program with a code; by default it posts WM_QUIT with it.
   explicit Form1Window(Form1& presenter, EndProgram endProgram = {});
@@ -52,7 +55,8 @@ class Form1Window : public DialogView, public Form1View, public RunProgressView 
   bool Load();
   int ExitCode() const { return exitCode_; }
   void Show();
-  // How "Abrir el informe" opens the report (by default ShellExecute's "open").
+  // How "Abrir el informe" and "Abrir los cambios" open their files (by default
+  // ShellExecute's "open").
   void SetOpenFile(OpenFile open) { openFile_ = std::move(open); }
   // How often the bars, counts and time left follow a run (by default every 100 ms; the
   // label shows every row).
@@ -69,6 +73,7 @@ class Form1Window : public DialogView, public Form1View, public RunProgressView 
   HWND TimeLeft = nullptr;
   HWND Summary = nullptr;
   HWND OpenReport = nullptr;
+  HWND OpenChanges = nullptr;
   RunProgress& Progress() { return progress_; }
 
   void Label1Changed(const std::string& caption) override;
@@ -82,7 +87,9 @@ class Form1Window : public DialogView, public Form1View, public RunProgressView 
 
  private:
   void Command1Clicked();
-  void OpenReportClicked();
+  // Opens `path` (`que` names it in the message when it cannot).
+  void OpenClicked(const std::string& path, const std::string& que);
+  void SetToolTip(HWND control, const std::string& text);
   // The summary's scroll bar shows only when its lines do not fit.
   void FitSummaryScrollBar();
   void End(int code);

@@ -241,6 +241,10 @@ void Form1::Command1_Click() {
   viewInHand_.clear();
   handed_.clear();
   StartTransferRun();
+  RecordChanges(observer_ && observer_->WantsChanges());
+  struct StopRecording {
+    ~StopRecording() { RecordChanges(false); }
+  } stopRecording;
   SetCommand1Enabled(false);
   if (!RunView("select * from vt_clientes", "clientes", true)) {
     ReportViewNotTried("select * from vt_proveedores", "proveedores");

@@ -66,6 +66,9 @@ class RunObserver {
   virtual ~RunObserver() = default;
   // The run starts (its lock is held): before the first table.
   virtual void OnRunStart() {}
+  // Asked after OnRunStart: whether the rows' results carry the values their saves change
+  // (TransferResult::cambios), for a change file.
+  virtual bool WantsChanges() const { return false; }
   virtual void OnTableStart(const std::string& tabla) { (void)tabla; }
   virtual void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) {
     (void)tabla, (void)codigo, (void)r;

@@ -14,6 +14,8 @@ namespace vz {
 
 std::string RunProgress::ReportPath() { return SharedVelkUtil().AgregarBarra(ProgramFolder()) + kReportName; }
 
+std::string RunProgress::ChangesPath() { return SharedVelkUtil().AgregarBarra(ProgramFolder()) + kChangesName; }
+
 RunProgress::RunProgress(Counter count, std::function<Clock::time_point()> now)
     : count_(count ? std::move(count) : Counter(CountRunRows)), now_(now ? std::move(now) : [] { return Clock::now(); }) {}
 
@@ -50,7 +52,16 @@ void RunProgress::Begin(const std::vector<std::string>& tablas) {
     ReportWriteFailure(path, report_->Error() + ". La sincronizaci\xC3\xB3n sigue sin informe.");
     report_.reset();
   }
-  counts_ = std::make_unique<RunSummary>(report_.get());
+  const std::string changesPath = ChangesPath();
+  changes_ = std::make_unique<CsvChanges>();
+  if (!changes_->Open(changesPath)) {
+    // One message for a folder that takes neither file.
+    if (report_) {
+      ReportWriteFailure(changesPath, changes_->Error() + ". La sincronizaci\xC3\xB3n sigue sin archivo de cambios.");
+    }
+    changes_.reset();
+  }
+  counts_ = std::make_unique<RunSummary>(report_.get(), changes_.get());
   started_ = now_();
   running_ = true;
   finished_ = false;
@@ -92,6 +103,9 @@ void RunProgress::Finish(const std::string& stopReason) {
   if (!finished_ && report_ && !report_->Close()) {
     ReportWriteFailure(ReportPath(), report_->Error() + ".");
   }
+  if (!finished_ && changes_ && !changes_->Close()) {
+    ReportWriteFailure(ChangesPath(), changes_->Error() + ".");
+  }
   finished_ = true;
   std::ostringstream out;
   counts_->Print(out, false, std::chrono::duration<double>(now_() - started_).count(), stopReason);
@@ -118,6 +132,8 @@ std::string RunProgress::TimeLeftText() const {
 }
 
 bool RunProgress::ReportAvailable() const { return FileExists(ReportPath()); }
+
+bool RunProgress::ChangesAvailable() const { return FileExists(ChangesPath()); }
 
 std::string RunProgress::CountsText(const TableCounts& c) {
   std::string text = fmt::format("nuevos {}, actualizados {}, sin cambios {}, fallidos {}", c.nuevos, c.actualizados,

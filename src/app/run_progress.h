@@ -1,16 +1,17 @@
 // What the main window shows of a run, below its button and label: a progress bar per
 // table (rows done of the total that a count query gave), the counts of new, updated,
 // unchanged and failed rows, and the time left; after the run, the summary (the batch
-// command's figures) and the run's report, written to the program folder as
-// ultima-ejecucion.csv for the operator to open.
+// command's figures), the run's report, written to the program folder as
+// ultima-ejecucion.csv, and its change file (app/run_changes.h, the values the run
+// changed), ultimos-cambios.csv, for the operator to open.
 //
 // RunProgress observes the run (Form1::SetObserver) and keeps the model a view renders;
 // the view is told after every change. Begin(), when the run starts (OnRunStart), counts each table's rows
-// (CountRunRows: the view the run reads) and starts the report; the last table's end
-// closes the report and makes the summary, so both are there before "finalizado" shows.
-// End() after the run does the same for a run that stopped before its last table, with
-// the reason it stopped. A report that cannot be written is told to the operator
-// (ReportWriteFailure) and the run goes on without it.
+// (CountRunRows: the view the run reads) and starts the report and the change file; the
+// last table's end closes them and makes the summary, so all are there before
+// "finalizado" shows. End() after the run does the same for a run that stopped before its
+// last table, with the reason it stopped. A report or change file that cannot be written
+// is told to the operator (ReportWriteFailure) and the run goes on without it.
 #pragma once
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "app/form1.h"
+#include "app/run_changes.h"
 #include "app/run_report.h"
 
 namespace vz {
@@ -44,8 +46,11 @@ class RunProgress : public RunObserver {
   using Counter = std::function<std::optional<long>(const std::string& tabla)>;
 
   static constexpr const char* kReportName = "ultima-ejecucion.csv";
+  static constexpr const char* kChangesName = "ultimos-cambios.csv";
   // The last run's report: AgregarBarra(ProgramFolder()) & kReportName.
   static std::string ReportPath();
+  // The last run's change file: AgregarBarra(ProgramFolder()) & kChangesName.
+  static std::string ChangesPath();
 
   // `count` gives a table's total (CountRunRows when empty); `now` is the clock of the
   // time left and of the run's time in the summary.
@@ -60,6 +65,7 @@ class RunProgress : public RunObserver {
   // Begin() with both tables: the run is under way (Form1 holds its lock), so a run that
   // is refused leaves the last run's figures and report as they were.
   void OnRunStart() override { Begin(); }
+  bool WantsChanges() const override { return changes_ != nullptr; }
   void OnTableStart(const std::string& tabla) override;
   void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) override;
   void OnTableEnd(const std::string& tabla) override;
@@ -78,6 +84,8 @@ class RunProgress : public RunObserver {
   const std::string& Summary() const { return summary_; }
   // The report of the last run exists in the program folder.
   bool ReportAvailable() const;
+  // The change file of the last run exists in the program folder.
+  bool ChangesAvailable() const;
 
   // "nuevos 12, actualizados 3, sin cambios 2000, fallidos 0", with "no encontrados" and
   // "no intentados" added when there are any.
@@ -95,6 +103,7 @@ class RunProgress : public RunObserver {
   RunProgressView* view_ = nullptr;
   std::vector<TableProgress> tables_;
   std::unique_ptr<CsvReport> report_;
+  std::unique_ptr<CsvChanges> changes_;
   std::unique_ptr<RunSummary> counts_;
   std::string summary_;
   Clock::time_point started_{};

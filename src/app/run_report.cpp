@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "app/run_changes.h"
+
 namespace vz {
 
 namespace {
@@ -122,6 +124,7 @@ void RunSummary::OnRow(const std::string& tabla, const std::string& codigo, cons
   const bool escrito = r.outcome == TransferOutcome::Inserted || r.outcome == TransferOutcome::Updated ||
                        r.outcome == TransferOutcome::Unchanged;
   const std::string encuentro = escrito && !r.codigoDestino.empty() ? NoteWritten(t, codigo, r.codigoDestino) : "";
+  if (changes_) changes_->Row(tabla, codigo, r);
   if (!report_) return;
   if (encuentro.empty()) {
     report_->Row(tabla, codigo, r);

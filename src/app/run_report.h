@@ -81,9 +81,16 @@ struct TableCounts {
   std::vector<CodigoCompartido> compartidos;  // in the order the codes were first met
 };
 
+class CsvChanges;
+
+// With a change file, each row's changes are written to it (app/run_changes.h) and the
+// rows carry them (WantsChanges).
 class RunSummary : public RunObserver {
  public:
-  explicit RunSummary(CsvReport* report = nullptr) : report_(report) {}
+  explicit RunSummary(CsvReport* report = nullptr, CsvChanges* changes = nullptr)
+      : report_(report), changes_(changes) {}
+
+  bool WantsChanges() const override { return changes_ != nullptr; }
 
   void OnTableStart(const std::string& tabla) override;
   void OnRow(const std::string& tabla, const std::string& codigo, const TransferResult& r) override;
@@ -104,6 +111,7 @@ class RunSummary : public RunObserver {
   std::string NoteWritten(TableCounts& t, const std::string& codigo, const std::string& codigoDestino);
 
   CsvReport* report_;
+  CsvChanges* changes_;
   std::vector<TableCounts> tables_;
   // Of the table in hand: the first source code written to each target code, and where a
   // shared code sits in compartidos.

@@ -11,6 +11,7 @@
 #include "platform/ado/batch_targets.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"
+#include "platform/ado/stored_value.h"
 #include "platform/basic/steps.h"
 #include "platform/basic/text.h"
 #include "platform/ui/ui.h"
@@ -30,6 +31,7 @@ struct TransState {
   long filasSinPreguntar = 0;
   // The causes of rows transferred one by one that the operator was told of in this run.
   std::set<std::string> causasAvisadas;
+  bool registrarCambios = false;
 };
 
 TransState& State() {
@@ -44,13 +46,18 @@ class Campo {
   Campo(const char* nombre) : nombre_(nombre) {}  // NOLINT: the mapping tables name fields
   const std::string& Nombre() const { return nombre_; }
   ado::Field En(ado::Recordset& rs) const {
+    const int index = Indice(rs);
+    return index < 0 ? rs.Fields(nombre_) : rs.Fields(index);
+  }
+  // The field's index in `rs`; -1 when closed or missing.
+  int Indice(const ado::Recordset& rs) const {
     const uint64_t layout = rs.LayoutId();
-    if (layout == 0) return rs.Fields(nombre_);  // closed: the recordset says so
+    if (layout == 0) return -1;
     if (layout != layout_) {
       index_ = rs.FieldIndex(nombre_);
       layout_ = layout;
     }
-    return index_ < 0 ? rs.Fields(nombre_) : rs.Fields(index_);
+    return index_;
   }
 
  private:
@@ -78,6 +85,36 @@ struct Transferencia {
   std::vector<Columna> antes;    // columns assigned before "Codigo_Velk" (or all of them)
   std::vector<Columna> despues;  // columns assigned after it
 };
+
+// Every target column a transfer assigns, in the mapping's order (the order of the change
+// lines, whatever order the columns come in).
+std::vector<Campo> CamposDestino(const Transferencia& t, bool conClave) {
+  std::vector<Campo> campos = {Campo("CODIGO")};
+  for (const Columna& c : t.antes) campos.push_back(c.destino);
+  if (t.conCodigoVelk) campos.emplace_back("Codigo_Velk");
+  for (const Columna& c : t.despues) campos.push_back(c.destino);
+  if (conClave) campos.emplace_back("Clave");
+  return campos;
+}
+
+// The changes of the save just made, in the mapping's order.
+std::vector<CambioValor> Cambios(const std::vector<Campo>& campos, const ado::Recordset& rs) {
+  std::vector<CambioValor> cambios;
+  const std::vector<ado::ColumnChange>& hechos = rs.LastChanges();
+  if (hechos.empty()) return cambios;
+  cambios.reserve(hechos.size());
+  for (const Campo& campo : campos) {
+    const int index = campo.Indice(rs);
+    if (index < 0) continue;
+    for (const ado::ColumnChange& h : hechos) {
+      if (h.column != index) continue;
+      const int type = rs.Column(index).type;
+      cambios.push_back({campo.Nombre(), ado::StoredText(h.before, type), ado::StoredText(h.after, type)});
+      break;
+    }
+  }
+  return cambios;
+}
 
 VelkUtil& Util() { return SharedVelkUtil(); }
 
@@ -278,9 +315,11 @@ std::vector<Paso> ArmarPasos(const Transferencia& t, bool conClave, Camino camin
   // 10. Save: committed at once (on the batched path: kept for the batch's write). A new
   // record that meets the same code, written by someone else since step 5 read none, is
   // read again and rewritten instead.
-  steps.push_back([openTargetIndex](Fila& f) {
+  steps.push_back([openTargetIndex, campos = CamposDestino(t, conClave)](Fila& f) {
     const bool nuevo = f.rsDestino.State() == ado::state::kOpen && f.rsDestino.EditMode() == ado::edit::kAdd;
+    const bool cambios = State().registrarCambios;
     try {
+      f.rsDestino.SetKeepChanges(cambios);
       f.rsDestino.Update();
     } catch (const Error& e) {
       if (!nuevo || e.Number() != err::kIntegrity || f.releido) throw;
@@ -293,6 +332,7 @@ std::vector<Paso> ArmarPasos(const Transferencia& t, bool conClave, Camino camin
       case ado::UpdateKind::Updated: f.result.outcome = TransferOutcome::Updated; break;
       default: f.result.outcome = TransferOutcome::Unchanged; break;
     }
+    if (cambios) f.result.cambios = Cambios(campos, f.rsDestino);
     return StepResult::Next();
   });
   // 11. Close the target.
@@ -585,6 +625,7 @@ void ResetVelkTransForTests() {
   s.dbZot.reset();
   s.zotConectado = false;
   s.request.reset();
+  s.registrarCambios = false;
   StartTransferRun();
 }
 
@@ -596,6 +637,8 @@ void StartTransferRun() {
 }
 
 long RowsLeftWithoutAsking() { return State().filasSinPreguntar; }
+
+void RecordChanges(bool record) { State().registrarCambios = record; }
 
 void ConectarZot() {
   ZotConectado() = false;

@@ -48,10 +48,22 @@ enum class TransferOutcome {
   NotTried,   // the run stopped before this row: nothing was read or written for it
 };
 
+// A value the row's save wrote differently from what the target record held: the target
+// column as the mapping names it, and both values as the target stores them
+// (ado::StoredText; nothing for a NULL, and `antes` is nothing for a new record).
+struct CambioValor {
+  std::string columna;
+  std::optional<std::string> antes;
+  std::optional<std::string> despues;
+};
+
 struct TransferResult {
   TransferOutcome outcome = TransferOutcome::Failed;
   std::string codigoDestino;
   std::string mensaje;  // the last error reported for the row, if any
+  // With RecordChanges(true): the values the row's save wrote (or, in a dry run, would
+  // write) differently, in the mapping's order; every mapped column of a new record.
+  std::vector<CambioValor> cambios;
 };
 
 // Module state, alive for the whole program.
@@ -65,6 +77,9 @@ void ResetVelkTransForTests();
 void StartTransferRun();
 // The rows left without asking since the run started (see above).
 long RowsLeftWithoutAsking();
+// Whether the transfers fill TransferResult::cambios (off by default: it costs a copy of
+// each value changed). Both paths give the same changes for the same row.
+void RecordChanges(bool record);
 
 void ConectarZot();
 TransferResult AltaCliente(const std::string& codigo, const std::string& clave);

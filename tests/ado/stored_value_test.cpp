@@ -1,9 +1,11 @@
 // SameStoredValue: a write changes nothing when the value is, in the column's type, what
-// the column holds.
+// the column holds. StoredText: that value as the change file shows it.
 #include "platform/ado/stored_value.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ado/types.h"
@@ -64,6 +66,38 @@ TEST(SameStoredValue, ComparesByValueInTheColumnsType) {
   for (const Case& c : cases) {
     EXPECT_EQ(SameStoredValue(c.value, c.stored, c.column), c.same)
         << c.value.Describe() << " into type " << c.column << " holding " << c.stored.Describe();
+  }
+}
+
+TEST(StoredText, IsTheValueInTheColumnsKindInANeutralForm) {
+  struct Case {
+    Variant value;
+    int column;
+    std::optional<std::string> text;
+  };
+  const std::vector<Case> cases = {
+      {Variant::Null(), type::kVarChar, std::nullopt},
+      {Variant(), type::kInteger, std::nullopt},
+      {Variant(""), type::kVarChar, ""},
+      // Dates in ISO form, the time only when there is one; a date text as its date.
+      {At(2024, 3, 1), type::kDBTimeStamp, "2024-03-01"},
+      {At(2024, 3, 1, 10, 20, 30), type::kDBTimeStamp, "2024-03-01 10:20:30"},
+      {Variant("01/03/2024"), type::kDBDate, "2024-03-01"},
+      {At(1999, 12, 31, 23, 59, 59), type::kVarChar, "1999-12-31 23:59:59"},
+      // Numbers in plain decimal form, "." as the point, no thousands separators.
+      {Variant(1234567.5), type::kNumeric, "1234567.5"},
+      {Variant(Currency{12345678900}), type::kCurrency, "1234567.89"},
+      {Variant("5.00"), type::kInteger, "5"},
+      {Variant(true), type::kSmallInt, "1"},
+      {Variant(int32_t{-12}), type::kVarChar, "-12"},
+      // Truth values as 1 or 0; a number kept as the number it is.
+      {Variant(true), type::kBoolean, "1"},
+      {Variant("False"), type::kBoolean, "0"},
+      {Variant(int16_t{-1}), type::kBoolean, "-1"},
+      {Variant("Ñandú"), type::kVarWChar, "Ñandú"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StoredText(c.value, c.column), c.text) << c.value.Describe() << " in type " << c.column;
   }
 }
 

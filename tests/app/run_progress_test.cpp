@@ -1,10 +1,11 @@
 // What the window shows of a run: totals from the count, rows done and counts per table,
-// the time left at the pace so far, the summary and the report at the last table's end,
-// and a report that cannot be written.
+// the time left at the pace so far, the summary, the report and the change file at the
+// last table's end, and a report or change file that cannot be written.
 #include "app/run_progress.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "platform/ui/scripted_ui.h"
@@ -93,16 +94,20 @@ TEST_F(RunProgressTest, TheLastTableEndsTheRunWithItsSummaryAndReport) {
   EXPECT_TRUE(p.Running());
   EXPECT_EQ(p.Summary(), "");
   p.OnTableStart("proveedores");
-  p.OnRow("proveedores", "P1", Result(TransferOutcome::Unchanged, "P1"));
+  TransferResult cambiado = Result(TransferOutcome::Updated, "P1");
+  cambiado.cambios = {{"razon_social", "Vieja SA", "=Nueva SA"}, {"Responsable", std::nullopt, ""}};
+  p.OnRow("proveedores", "P1", cambiado);
   Advance(3);
+  EXPECT_TRUE(p.WantsChanges());
+  EXPECT_FALSE(p.ChangesAvailable());  // until the run ends: the .partial
   p.OnTableEnd("proveedores");
   EXPECT_FALSE(p.Running());
   EXPECT_TRUE(p.Tables()[1].ended);
   const std::string summary = p.Summary();
   EXPECT_EQ(summary.rfind("clientes: le\xC3\xAD" "dos 2, nuevos 1, actualizados 0, sin cambios 0, no encontrados 0, fallidos 1; ", 0), 0u)
       << summary;
-  EXPECT_NE(summary.find("\nproveedores: le\xC3\xAD" "dos 1, nuevos 0, actualizados 0, sin cambios 1,"), std::string::npos);
-  EXPECT_NE(summary.find("\ntotal: le\xC3\xAD" "dos 3, nuevos 1, actualizados 0, sin cambios 1, no encontrados 0, fallidos 1; 3,00 s"),
+  EXPECT_NE(summary.find("\nproveedores: le\xC3\xAD" "dos 1, nuevos 0, actualizados 1, sin cambios 0,"), std::string::npos);
+  EXPECT_NE(summary.find("\ntotal: le\xC3\xAD" "dos 3, nuevos 1, actualizados 1, sin cambios 0, no encontrados 0, fallidos 1; 3,00 s"),
             std::string::npos)
       << summary;
   EXPECT_TRUE(p.ReportAvailable());
@@ -111,7 +116,13 @@ TEST_F(RunProgressTest, TheLastTableEndsTheRunWithItsSummaryAndReport) {
             "tabla,codigo,codigo_destino,resultado,mensaje\r\n"
             "clientes,000001,000001,nuevo,\r\n"
             "clientes,000002,000002,fallido,\"Error -2147217873: bloqueado, ver legajo\"\r\n"
-            "proveedores,P1,P1,sin_cambios,\r\n");
+            "proveedores,P1,P1,actualizado,\r\n");
+  EXPECT_TRUE(p.ChangesAvailable());
+  EXPECT_EQ(RunProgress::ChangesPath(), dir_.File("ultimos-cambios.csv"));
+  EXPECT_EQ(test::ReadFile(dir_.File("ultimos-cambios.csv")),
+            "tabla,codigo,codigo_destino,columna,antes,despues\r\n"
+            "proveedores,P1,P1,razon_social,Vieja SA,\"'=Nueva SA\"\r\n"
+            "proveedores,P1,P1,Responsable,,\"\"\r\n");
   p.End();
   EXPECT_EQ(p.Summary(), summary);
   EXPECT_TRUE(ui_.Calls().empty());
@@ -170,7 +181,26 @@ TEST_F(RunProgressTest, AReportThatCannotBeWrittenIsToldAndTheRunGoesOn) {
   EXPECT_NE(boxes[0].text.find("La sincronizaci\xC3\xB3n sigue sin informe."), std::string::npos);
   EXPECT_EQ(boxes[0].style, 48);
   EXPECT_FALSE(p.ReportAvailable());
+  EXPECT_FALSE(p.ChangesAvailable());
   EXPECT_NE(p.Summary().find("total: le\xC3\xAD" "dos 1, nuevos 1"), std::string::npos);
+}
+
+// The report can be written but the change file cannot (a folder stands at its .partial's
+// name): told once, the run goes on with its report.
+TEST_F(RunProgressTest, AChangeFileThatCannotBeWrittenIsToldAndTheRunGoesOn) {
+  std::filesystem::create_directory(dir_.File("ultimos-cambios.csv.partial"));
+  RunProgress p = Make({{"clientes", 1}});
+  p.Begin({"clientes"});
+  EXPECT_FALSE(p.WantsChanges());
+  p.OnTableStart("clientes");
+  p.OnRow("clientes", "1", Result(TransferOutcome::Inserted, "1"));
+  p.OnTableEnd("clientes");
+  const auto boxes = ui_.CallsOf(ScriptedUi::CallKind::kMsgBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("ultimos-cambios.csv"), std::string::npos) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("La sincronizaci\xC3\xB3n sigue sin archivo de cambios."), std::string::npos);
+  EXPECT_TRUE(p.ReportAvailable());
+  EXPECT_FALSE(p.ChangesAvailable());
 }
 
 TEST(RunProgressText, Durations) {

@@ -1,7 +1,7 @@
 // The batched path (velk2zot-batch --batch-size N) against the row path, as operators run
 // them, on the same source data and a fresh target each: the targets must end equal value
-// by value, and the report, the summary counts, the error reports and the exit code must
-// be the same, row for row. On SQLite files and on the PostgreSQL test server (the ZOT
+// by value, and the report, the change file, the summary counts, the error reports and the
+// exit code must be the same, row for row. On SQLite files and on the PostgreSQL test server (the ZOT
 // database named as an ODBC data source in the VELK configuration).
 #include <gtest/gtest.h>
 
@@ -36,6 +36,7 @@ struct Capture {
   std::string summary;
   std::string err;
   std::string report;
+  std::string changes;
   std::vector<std::string> target;
   std::vector<std::string> raw;
 };
@@ -62,6 +63,7 @@ void ExpectSame(const Capture& row, const Capture& batched, const std::string& w
   EXPECT_EQ(batched.summary, row.summary);
   EXPECT_EQ(WithoutRowByRowNotes(batched.err), row.err);
   EXPECT_EQ(batched.report, row.report);
+  EXPECT_EQ(batched.changes, row.changes);
   ExpectSameRows(row.target, batched.target);
   ExpectSameRows(row.raw, batched.raw);
 }
@@ -148,7 +150,8 @@ class BatchedRunTest : public ::testing::TestWithParam<std::string> {
   }
 
   std::vector<std::string> Args(const std::string& velk, long batchSize, const std::vector<std::string>& extra) {
-    std::vector<std::string> args{"--quiet", "--app-dir", dir_.Path(), "--report", dir_.File("informe.csv")};
+    std::vector<std::string> args{"--quiet", "--app-dir", dir_.Path(), "--report", dir_.File("informe.csv"),
+                                  "--changes", dir_.File("cambios.csv")};
     if (batchSize > 0) {
       args.push_back("--batch-size");
       args.push_back(std::to_string(batchSize));
@@ -165,6 +168,7 @@ class BatchedRunTest : public ::testing::TestWithParam<std::string> {
     c.summary = std::regex_replace(r.out, std::regex("; [0-9]+,[0-9]+ s"), "");
     c.err = r.err;
     c.report = ReadFile(dir_.File("informe.csv"));
+    c.changes = ReadFile(dir_.File("cambios.csv"));
     c.target = TargetRows(TargetConnString());
     if (SqliteFile()) c.raw = RawTargetRows(zot_);
     return c;
@@ -281,6 +285,53 @@ TEST_P(BatchedRunTest, DryRunEndsAsTheRowPathDryRun) {
                     "insert into ma_clientes (CODIGO, razon_social) values ('ZZy9', 'Nueva');"
                     "insert into ma_clientes (CODIGO, razon_social) values ('XXy9', 'Otra nueva')"},
                    {}, {"--dry-run"});
+}
+
+// The change file: a dry run's is the preview of the real run right after it, line for
+// line, on either path; values as the target stores them (numbers without thousands
+// separators, an empty text apart from a NULL), a value a spreadsheet would run as a
+// formula neutralised; a run that changes nothing leaves the header alone.
+TEST_P(BatchedRunTest, ADryRunsChangesAreTheNextRunsChanges) {
+  RunSqlite(velkTemplate_,
+            "update ma_clientes set razon_social = '=HIPERVINCULO(\"http://x\")' where CODIGO = '000002';"
+            "update ma_clientes set razon_social = 'Antes SA', Limite_Credito = 500, Contacto = 'Ana' "
+            "where CODIGO = '000010';"
+            "update ma_clientes set Observaciones = 'Nota' where CODIGO = '000018';"
+            "update ma_proveedores set Contacto = 'Luis' where CODIGO = 'P00005'");
+  const std::string header = "tabla,codigo,codigo_destino,columna,antes,despues\r\n";
+  const std::string change =
+      "update ma_clientes set Limite_Credito = 1234567.5, Contacto = '', razon_social = 'Ñandú, \"el\" 2' "
+      "where CODIGO = '000010';"
+      "update ma_clientes set Observaciones = NULL where CODIGO = '000018';"
+      "update ma_proveedores set Contacto = '-Ventas' where CODIGO = 'P00005'";
+  auto has = [](const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; };
+  for (long n : {0L, 7L}) {
+    SCOPED_TRACE("batch size " + std::to_string(n));
+    EmptyTarget();
+    const std::string velk = FreshVelk("velk-cambios.db");
+    const Capture firstPreview = Run(velk, n, {"--dry-run"});
+    const Capture first = Run(velk, n);
+    EXPECT_EQ(firstPreview.changes, first.changes);
+    // Every mapped column of a new record, "antes" empty; the formula as text.
+    EXPECT_EQ(first.changes.rfind(header + "clientes,000001,000001,CODIGO,,000001\r\n", 0), 0u) << first.changes;
+    EXPECT_TRUE(has(first.changes, "\r\nclientes,000002,000002,razon_social,,\"'=HIPERVINCULO(\"\"http://x\"\")\"\r\n"))
+        << first.changes;
+    EXPECT_TRUE(has(first.changes, "\r\nproveedores,P00060,P00060,Responsable,,"));
+    const Capture nothing = Run(velk, n);
+    EXPECT_EQ(nothing.changes, header);
+
+    RunSqlite(velk, change);
+    const Capture preview = Run(velk, n, {"--dry-run"});
+    const Capture real = Run(velk, n);
+    EXPECT_EQ(preview.changes, real.changes);
+    EXPECT_EQ(real.changes, header +
+                                "clientes,000010,000010,razon_social,Antes SA,\"Ñandú, \"\"el\"\" 2\"\r\n"
+                                "clientes,000010,000010,Limite_Credito,500,1234567.5\r\n"
+                                "clientes,000010,000010,Contacto,Ana,\"\"\r\n"
+                                "clientes,000018,000018,Observaciones,Nota,\"\"\r\n"
+                                "proveedores,P00005,P00005,Responsable,Luis,\"'-Ventas\"\r\n");
+    EXPECT_EQ(Run(velk, n).changes, header);
+  }
 }
 
 // A DIGITOS_CUENTA that gives no target code: asked about once per run, the other rows

@@ -48,7 +48,7 @@ TEST(LastResortDeathTest, WritesTheWholeReportAndTheSummaryThenEnds) {
       summary.OnRow("clientes", codigo, nuevo);
       handed.push_back(Form1::CodeHash(codigo));
     }
-    lastResort.SetRun({&lock, [](const std::string&) { return false; }, &enCurso, &handed, &summary, &csv, false,
+    lastResort.SetRun({&lock, [](const std::string&) { return false; }, &enCurso, &handed, &summary, &csv, nullptr, false,
                        std::chrono::steady_clock::now()});
     lastResort.End("la base del ZOT no respondió en 65 s");
   };

@@ -89,6 +89,7 @@ class SummaryJsonTest : public ::testing::Test {
   std::string zot_ = dir_.File("zot.db");
   std::string json_ = dir_.File("resumen.json");
   std::string report_ = dir_.File("informe.csv");
+  std::string changes_ = dir_.File("cambios.csv");
 };
 
 TEST_F(SummaryJsonTest, ADoneRunTellsItsCountsFilesAndTimes) {
@@ -97,7 +98,7 @@ TEST_F(SummaryJsonTest, ADoneRunTellsItsCountsFilesAndTimes) {
   WriteFile(victim, "de otro\n");
   fs::create_symlink(victim, json_);
   RunSqlite(velk_, "UPDATE ta_configuracion SET Valor = '1' WHERE Clave = 'DIGITOS_CUENTA'");
-  const BatchOutcome r = Run({"--report", report_, "--batch-size", "7"});
+  const BatchOutcome r = Run({"--report", report_, "--changes", changes_, "--batch-size", "7"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(ReadFile(victim), "de otro\n");
   EXPECT_FALSE(fs::is_symlink(json_));
@@ -120,6 +121,7 @@ TEST_F(SummaryJsonTest, ADoneRunTellsItsCountsFilesAndTimes) {
             Json::parse(R"({"target_code": "1", "source_codes": ["000001", "000011", "000021", "000031", "000041",
                             "000051"], "source_codes_count": 6})"));
   EXPECT_EQ(j["report"], Json::parse("{\"path\": " + Json(report_).dump() + ", \"written\": true, \"error\": null}"));
+  EXPECT_EQ(j["changes"], Json::parse("{\"path\": " + Json(changes_).dump() + ", \"written\": true, \"error\": null}"));
   EXPECT_EQ(j["orphans"], nullptr);
   const std::string started = j["started_at"], ended = j["ended_at"];
   EXPECT_LE(started, ended);
@@ -139,6 +141,7 @@ TEST_F(SummaryJsonTest, ARunWithFailedRowsEndsCompletedWithOne) {
   ExpectTotals(j, kFilas, kFilas - 2, 2, 0);
   EXPECT_EQ(j["tables"][0]["failed"], 2);
   EXPECT_EQ(j["tables"][1]["failed"], 0);
+  EXPECT_EQ(j["changes"], nullptr);
 }
 
 // An error of the run itself (a view that cannot be opened) breaks it off: the counts so
@@ -187,7 +190,7 @@ TEST_F(SummaryJsonTest, RunningThenStoppedBySigterm) {
             "CREATE TRIGGER lento_c AFTER INSERT ON MA_Clientes BEGIN SELECT c FROM lento; END;");
   WriteFile(json_, "{\"de\": \"ayer\"}\n");
   const std::string orphans = dir_.File("huerfanos.csv");
-  BatchProcess p = StartBatchProgram(Args({"--report", report_, "--orphans", orphans}));
+  BatchProcess p = StartBatchProgram(Args({"--report", report_, "--orphans", orphans, "--changes", changes_}));
   const auto start = std::chrono::steady_clock::now();
   while (ReadFile(report_ + ".partial").find("\r\nclientes,000005,") == std::string::npos) {
     ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "the run never reached row 5";
@@ -212,6 +215,9 @@ TEST_F(SummaryJsonTest, RunningThenStoppedBySigterm) {
   EXPECT_GT(j["totals"]["not_tried"].get<long>(), 0);
   EXPECT_EQ(j["totals"]["new"].get<long>() + j["totals"]["not_tried"].get<long>(), kFilas);
   EXPECT_EQ(j["report"]["written"], true);
+  // The change file keeps the lines of the rows written before the stop.
+  EXPECT_EQ(j["changes"]["written"], true);
+  EXPECT_NE(ReadFile(changes_).find("\r\nclientes,000005,000005,CODIGO,,000005\r\n"), std::string::npos);
   // A stopped run lists no orphans: the file is not made.
   EXPECT_EQ(j["orphans"]["written"], false);
   EXPECT_EQ(j["orphans"]["error"], "no se listan los huérfanos: la ejecución no terminó");
@@ -311,7 +317,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "opciones no válidas"},
         StartupCase{"ReportFolderMissing",
                     {"--summary-json", "{json}", "--report", "{dir}/no/informe.csv", "@Server=(sqlite);"},
-                    "no se pudo crear el informe"}),
+                    "no se pudo crear el informe"},
+        StartupCase{"ChangesFolderMissing",
+                    {"--summary-json", "{json}", "--changes", "{dir}/no/cambios.csv", "@Server=(sqlite);"},
+                    "no se pudo crear el archivo de cambios"},
+        StartupCase{"ChangesAtTheReportsName",
+                    {"--summary-json", "{json}", "--report", "{dir}/informe.csv", "--changes", "{dir}/./informe.csv",
+                     "@Server=(sqlite);"},
+                    "--changes y --report nombran el mismo archivo"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The local time with its offset, whatever the zone.

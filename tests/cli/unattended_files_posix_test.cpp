@@ -79,19 +79,20 @@ pid_t DeadPid() {
 
 class UnattendedFilesTest : public UnattendedFixture, public ::testing::WithParamInterface<Plant> {};
 
-// A link, or a file of another user, at the report, its .partial, the lock file and the
-// error log: the run goes through, the file outside is untouched, the other user's files
-// are left as they were, and the report is the run's own.
+// A link, or a file of another user, at the report, the change file, their .partial, the
+// lock file and the error log: the run goes through, the file outside is untouched, the
+// other user's files are left as they were, and the report and change file are the run's own.
 TEST_P(UnattendedFilesTest, NothingIsWrittenThroughWhatOthersPlanted) {
   // One client fails, so that the error log is written to.
   RunSqlite(zot_, "CREATE TRIGGER falla BEFORE INSERT ON MA_Clientes WHEN NEW.codigo = '000003' "
                   "BEGIN SELECT RAISE(ABORT, 'rechazado'); END;");
   Victim victim;
   const std::string log = dir_.File("QMERR.LOG");
-  for (const std::string& at : {report_, report_ + ".partial", lock_, log}) {
+  const std::string changes = dir_.File("cambios.csv");
+  for (const std::string& at : {report_, report_ + ".partial", changes, changes + ".partial", lock_, log}) {
     if (!PlantAt(GetParam(), at, victim)) GTEST_SKIP() << "a file of another user needs root";
   }
-  const BatchOutcome r = Run({"--report", report_});
+  const BatchOutcome r = Run({"--report", report_, "--changes", changes});
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_TRUE(Has(r.out, "total: leídos 105, nuevos 104, actualizados 0, sin cambios 0, no encontrados 0, fallidos 1"))
       << r.out << r.err;
@@ -99,6 +100,9 @@ TEST_P(UnattendedFilesTest, NothingIsWrittenThroughWhatOthersPlanted) {
   ExpectOurs(report_);
   EXPECT_EQ(ReadFile(report_).rfind("tabla,codigo,codigo_destino,resultado,mensaje\r\n", 0), 0u);
   EXPECT_FALSE(fs::exists(report_ + ".partial"));
+  ExpectOurs(changes);
+  EXPECT_EQ(ReadFile(changes).rfind("tabla,codigo,codigo_destino,columna,antes,despues\r\nclientes,000001,000001,CODIGO,,000001\r\n", 0), 0u);
+  EXPECT_FALSE(fs::exists(changes + ".partial"));
   for (const std::string& at : {lock_, log}) {
     if (GetParam() == Plant::kLink) {
       EXPECT_TRUE(fs::is_symlink(at)) << at;

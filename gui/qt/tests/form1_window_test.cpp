@@ -90,7 +90,7 @@ class Form1WindowTest : public QObject {
     QCOMPARE(w.Label1->geometry(), QRect(11, 114, 299, 93));
     const std::vector<QWidget*> added = {w.Tables[0].caption, w.Tables[0].bar, w.Tables[0].counts, w.Tables[1].caption,
                                          w.Tables[1].bar,     w.Tables[1].counts, w.TimeLeft,       w.Summary,
-                                         w.OpenReport};
+                                         w.OpenReport, w.OpenChanges};
     for (QWidget* a : added) {
       QVERIFY2(a->geometry().top() >= 213, qPrintable(a->metaObject()->className()));
       QVERIFY(a->geometry().bottom() < w.height());
@@ -101,6 +101,11 @@ class Form1WindowTest : public QObject {
     QCOMPARE(w.Label1->text(), QStringLiteral("Label1"));
     QVERIFY(w.Label1->wordWrap());
     QVERIFY(w.Command1->isEnabled());
+    // The change file's button stands beside the report's.
+    QCOMPARE(w.OpenChanges->text(), QStringLiteral("Abrir los cambios"));
+    QCOMPARE(w.OpenChanges->geometry().top(), w.OpenReport->geometry().top());
+    QVERIFY(w.OpenChanges->geometry().left() > w.OpenReport->geometry().right());
+    QVERIFY(w.OpenChanges->geometry().right() < w.width());
   }
 
   // Nothing clipped: the button's caption fits inside it with the font it is shown in.
@@ -228,11 +233,14 @@ class Form1WindowTest : public QObject {
     QVERIFY(p.window.Load());
     p.window.show();
     QVERIFY(!p.window.OpenReport->isEnabled());  // no report yet
+    QVERIFY(!p.window.OpenChanges->isEnabled());  // no change file yet
     QString summaryAtFinalizado;
     bool openAtFinalizado = false;
+    bool changesAtFinalizado = false;
     answerer.Queue([&](QWidget& box) {
       summaryAtFinalizado = p.window.Summary->toPlainText();
       openAtFinalizado = p.window.OpenReport->isEnabled();
+      changesAtFinalizado = p.window.OpenChanges->isEnabled();
       DialogAnswerer::Click(answer::kOk)(box);
     });
     QTest::mouseClick(p.window.Command1, Qt::LeftButton);
@@ -260,12 +268,26 @@ class Form1WindowTest : public QObject {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     QCOMPARE(catcher.urls, (QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(f.Dir() + "/ultima-ejecucion.csv"))}));
 
+    // The run's change file: every value of the new records, opened by its own button.
+    QVERIFY(changesAtFinalizado);
+    const std::string changes = vz::test::ReadFile(f.Dir() + "/ultimos-cambios.csv");
+    QVERIFY2(changes.rfind("tabla,codigo,codigo_destino,columna,antes,despues\r\n", 0) == 0, changes.c_str());
+    QVERIFY2(changes.find("\r\nproveedores,000011,000011,razon_social,,Prov Dos\r\n") != std::string::npos, changes.c_str());
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    QTest::mouseClick(p.window.OpenChanges, Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QCOMPARE(catcher.urls.back(), QUrl::fromLocalFile(QString::fromStdString(f.Dir() + "/ultimos-cambios.csv")));
+
     // A second run finds everything written: new figures, a new report.
     answerer.QueueClick(answer::kOk);
     QTest::mouseClick(p.window.Command1, Qt::LeftButton);
     QCOMPARE(p.window.Tables[0].counts->text(), QStringLiteral("nuevos 0, actualizados 0, sin cambios 3, fallidos 0"));
     QVERIFY(p.window.Summary->toPlainText().contains(QString::fromUtf8("total: le\u00eddos 5, nuevos 0, actualizados 0, sin cambios 5")));
     QVERIFY(vz::test::ReadFile(f.Dir() + "/ultima-ejecucion.csv").find("clientes,000001,000001,sin_cambios,") != std::string::npos);
+    // Nothing changed: the new change file holds its header only.
+    QCOMPARE(vz::test::ReadFile(f.Dir() + "/ultimos-cambios.csv"),
+             std::string("tabla,codigo,codigo_destino,columna,antes,despues\r\n"));
+    QVERIFY(p.window.OpenChanges->isEnabled());
     QCOMPARE(answerer.Unexpected(), 0);
   }
 

@@ -86,7 +86,7 @@ TEST(Form1Window, LayoutAt96AndAfterAMoveTo144Dpi) {
   EXPECT_EQ(Rect(ClientRectOf(w.Command1)), "2,3 306x37");
   EXPECT_EQ(Rect(ClientRectOf(w.Label1)), "11,114 299x93");
   for (HWND added : {w.Tables[0].caption, w.Tables[0].bar, w.Tables[0].counts, w.Tables[1].caption, w.Tables[1].bar,
-                     w.Tables[1].counts, w.TimeLeft, w.Summary, w.OpenReport}) {
+                     w.Tables[1].counts, w.TimeLeft, w.Summary, w.OpenReport, w.OpenChanges}) {
     const RECT r = ClientRectOf(added);
     EXPECT_GE(r.top, 213) << Rect(r);
     EXPECT_LE(r.bottom, client.bottom) << Rect(r);
@@ -97,6 +97,12 @@ TEST(Form1Window, LayoutAt96AndAfterAMoveTo144Dpi) {
   EXPECT_EQ(TextOf(w.Label1), "Label1");
   EXPECT_TRUE(IsWindowEnabled(w.Command1));
   EXPECT_FALSE(IsWindowEnabled(w.OpenReport));  // no report yet
+  EXPECT_FALSE(IsWindowEnabled(w.OpenChanges));  // no change file yet
+  // The change file's button stands beside the report's.
+  EXPECT_EQ(TextOf(w.OpenChanges), "Abrir los cambios");
+  EXPECT_EQ(ClientRectOf(w.OpenChanges).top, ClientRectOf(w.OpenReport).top);
+  EXPECT_GT(ClientRectOf(w.OpenChanges).left, ClientRectOf(w.OpenReport).right);
+  EXPECT_LE(ClientRectOf(w.OpenChanges).right, client.right);
   EXPECT_TRUE(SendMessageW(w.Window(), WM_GETICON, ICON_BIG, 0));
   // The caption fits the button in the font it is shown in.
   HDC dc = GetDC(w.Command1);
@@ -189,10 +195,12 @@ TEST(Form1Window, ARunFromTheButtonShowsItsProgressSummaryAndReport) {
   p.window.Show();
   std::string summaryAtFinalizado;
   bool openAtFinalizado = false;
+  bool changesAtFinalizado = false;
   ClickCommand1(p, d);
   d.OnBox([&](const test::Box& box) {
     summaryAtFinalizado = TextOf(p.window.Summary);
     openAtFinalizado = IsWindowEnabled(p.window.OpenReport) != FALSE;
+    changesAtFinalizado = IsWindowEnabled(p.window.OpenChanges) != FALSE;
     EXPECT_FALSE(IsWindowEnabled(p.window.Window()));  // the box is modal over the window
     test::Click(test::Button(box.window, answer::kOk));
   });
@@ -224,6 +232,15 @@ TEST(Form1Window, ARunFromTheButtonShowsItsProgressSummaryAndReport) {
   ASSERT_TRUE(test::PumpUntil([&] { return !opened.empty(); }, 10));
   EXPECT_EQ(opened, std::vector<std::string>{RunProgress::ReportPath()});
 
+  // The run's change file: every value of the new records, opened by its own button.
+  EXPECT_TRUE(changesAtFinalizado);
+  const std::string changes = vz::test::ReadFile(f.Dir() + "/ultimos-cambios.csv");
+  EXPECT_EQ(changes.rfind("tabla,codigo,codigo_destino,columna,antes,despues\r\n", 0), 0u) << changes;
+  EXPECT_NE(changes.find("\r\nclientes,000002,000002,razon_social,,Ca\xC3\xB1o Hnos\r\n"), std::string::npos) << changes;
+  test::Click(p.window.OpenChanges);
+  ASSERT_TRUE(test::PumpUntil([&] { return opened.size() == 2; }, 10));
+  EXPECT_EQ(opened.back(), RunProgress::ChangesPath());
+
   // A second run finds everything written; the figures follow it ten times a second, its
   // end shows them all.
   p.window.SetRefreshInterval(std::chrono::milliseconds(100));
@@ -236,6 +253,9 @@ TEST(Form1Window, ARunFromTheButtonShowsItsProgressSummaryAndReport) {
   EXPECT_NE(TextOf(p.window.Summary).find("total: le\xC3\xAD" "dos 5, nuevos 0, actualizados 0, sin cambios 5"),
             std::string::npos);
   EXPECT_EQ(f.Zot1("SELECT COUNT(*) FROM MA_Clientes"), "3");
+  // Nothing changed: the new change file holds its header only.
+  EXPECT_EQ(vz::test::ReadFile(f.Dir() + "/ultimos-cambios.csv"), "tabla,codigo,codigo_destino,columna,antes,despues\r\n");
+  EXPECT_TRUE(IsWindowEnabled(p.window.OpenChanges));
   EXPECT_EQ(d.Unexpected(), 0);
   EXPECT_FALSE(p.ended);
 }

@@ -415,6 +415,7 @@ int Recordset::EditMode() const {
 void Recordset::Update() {
   RequireOpen();
   if (!Updatable()) RaiseReadOnly();
+  lastChanges_.clear();
   if (edit_.empty()) {
     lastUpdate_ = UpdateKind::Unchanged;
     return;
@@ -428,8 +429,20 @@ void Recordset::Update() {
 
 void Recordset::WritePendingEdit() {
   RowWrite w;
-  bool anyChanged = false;
-  const bool anything = BuildRowWrite(w, anyChanged);
+  std::vector<bool> changed;
+  const bool anything = BuildRowWrite(w, changed);
+  const bool anyChanged = adding_ || !changed.empty();
+  std::vector<ColumnChange> changes;
+  if (keepChanges_) {
+    for (std::size_t i = 0; i < Cols().size(); ++i) {
+      if (!dirty_[i] || (!adding_ && (changed.empty() || !changed[i]))) continue;
+      ColumnChange c;
+      c.column = static_cast<int>(i);
+      c.before = adding_ ? Variant::Null() : HeldAt(i);
+      c.after = engine_ ? engine_->StoredForm(edit_[i], Cols()[i]) : edit_[i];
+      changes.push_back(std::move(c));
+    }
+  }
   if (anything) {
     switch (connection_->GetRowUpdate()) {
       case RowUpdate::kWrite: SendRowWrite(std::move(w)); break;
@@ -446,9 +459,17 @@ void Recordset::WritePendingEdit() {
     if (it->second.empty()) rowsInexact_.erase(it);
   }
   lastUpdate_ = adding_ ? UpdateKind::Inserted : anyChanged ? UpdateKind::Updated : UpdateKind::Unchanged;
+  lastChanges_ = std::move(changes);
 }
 
-bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
+const Variant& Recordset::HeldAt(std::size_t index) const {
+  if (auto it = rowsInexact_.find(pos_); it != rowsInexact_.end())
+    for (const InexactValue& v : it->second)
+      if (v.column == static_cast<int>(index)) return v.stored;
+  return rows_[static_cast<std::size_t>(pos_)][index];
+}
+
+bool Recordset::BuildRowWrite(RowWrite& w, std::vector<bool>& changed) const {
   if (baseTable_.empty())
     Raise(err::kUnspecified, "Insufficient base table information for updating or refreshing.");
   const std::vector<ColumnInfo>& cols = Cols();
@@ -471,13 +492,12 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
   const std::vector<Variant>& row = rows_[static_cast<std::size_t>(pos_)];
   if (adding_) {
     setAssigned();
-    anyChanged = true;
     return true;
   }
   // Every assigned column is written, as ADO does, even when its value is the same (a
   // trigger on the table sees the update); LastUpdate() tells whether anything differed.
   // Only an engine where such an update has no effect is spared it.
-  std::vector<bool> changed;  // sized at the first column whose value differs
+  changed.clear();  // sized at the first column whose value differs
   bool anyAssigned = false;
   // Values read that do not tell what their column holds: compared, and checked, by what
   // the column holds.
@@ -499,7 +519,7 @@ bool Recordset::BuildRowWrite(RowWrite& w, bool& anyChanged) const {
     if (changed.empty()) changed.assign(Cols().size(), false);
     changed[i] = true;
   }
-  anyChanged = !changed.empty();
+  const bool anyChanged = !changed.empty();
   if (!anyAssigned) return false;
   // The row is found by its key when every key column was read, else by its values.
   bool keyed = !keyColumns_.empty();

@@ -28,6 +28,11 @@
 // On a connection whose RowUpdate is kCompareOnly (a dry run), Update decides the same
 // LastUpdate() and raises the same errors that need no database (no base table), but
 // sends nothing: nothing is written, nothing locked.
+// With SetKeepChanges(true), Update also keeps LastChanges(): the columns whose value it
+// changes (every assigned column of a new row), each with the value the row held (as
+// compared above; Null for a new row) and the value as the engine stores it
+// (Engine::StoredForm). A dry run keeps the same. Off by default: it costs a copy of
+// each changed value.
 //
 // Errors: a closed recordset used is 3704; a field read at BOF/EOF is 3021; an unknown field
 // name or index is 3265; writes on a read-only recordset are 3251. A value over the
@@ -54,6 +59,13 @@ class Connection;
 
 // What the last Update did, for callers that report it.
 enum class UpdateKind { None, Inserted, Updated, Unchanged };
+
+// A column the last Update changed (see SetKeepChanges).
+struct ColumnChange {
+  int column = 0;
+  Variant before;  // Null for a new row
+  Variant after;   // as the engine stores it
+};
 
 class Recordset {
  public:
@@ -114,6 +126,9 @@ class Recordset {
   // edit::kNone, edit::kInProgress (an edited row) or edit::kAdd (a new row not saved yet).
   int EditMode() const;
   UpdateKind LastUpdate() const { return lastUpdate_; }
+  void SetKeepChanges(bool keep) { keepChanges_ = keep; }
+  // The changes of the last Update that succeeded with SetKeepChanges(true), in column order.
+  const std::vector<ColumnChange>& LastChanges() const { return lastChanges_; }
 
   // Used by Field and the Connection.
   const Variant& ValueAt(int index) const;
@@ -140,7 +155,10 @@ class Recordset {
   // taking the result into the recordset. The connection's RowUpdate decides whether
   // anything is sent.
   void WritePendingEdit();
-  bool BuildRowWrite(RowWrite& w, bool& anyChanged) const;
+  // `changed` flags the assigned columns whose value differs (left empty when none does).
+  bool BuildRowWrite(RowWrite& w, std::vector<bool>& changed) const;
+  // The value row `pos_` holds at `index` as compared (an inexact value as stored).
+  const Variant& HeldAt(std::size_t index) const;
   void SendRowWrite(RowWrite w);
 
   bool open_ = false;
@@ -176,6 +194,8 @@ class Recordset {
   std::string baseTable_;
   std::vector<std::string> keyColumns_;
   UpdateKind lastUpdate_ = UpdateKind::None;
+  bool keepChanges_ = false;
+  std::vector<ColumnChange> lastChanges_;
 };
 
 }  // namespace vz::ado

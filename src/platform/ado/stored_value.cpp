@@ -1,5 +1,7 @@
 #include "platform/ado/stored_value.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -124,6 +126,45 @@ bool SameStoredValue(const Variant& value, const Variant& stored, int columnType
     if (a && b) return IsFixedWidth(columnType) ? TrimRight(*a) == TrimRight(*b) : *a == *b;
   }
   return value.Equals(stored);
+}
+
+namespace {
+
+std::string IsoDate(Date d) {
+  int y = 0, m = 0, day = 0, h = 0, mi = 0, sec = 0;
+  d.ToParts(y, m, day, h, mi, sec);
+  if (h == 0 && mi == 0 && sec == 0) return fmt::format("{:04}-{:02}-{:02}", y, m, day);
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", y, m, day, h, mi, sec);
+}
+
+// By the value's own type.
+std::string OwnText(const Variant& v) {
+  switch (v.Type()) {
+    case VarType::Date: return IsoDate(v.ToDate());
+    case VarType::Boolean: return v.ToBool() ? "1" : "0";
+    default: return v.ToText();
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> StoredText(const Variant& value, int columnType) {
+  if (value.IsNull() || value.IsEmpty()) return std::nullopt;
+  try {
+    if (IsNumberColumn(columnType)) {
+      if (const std::optional<Variant> n = AsNumber(value)) return n->ToText();
+    } else if (columnType == type::kBoolean) {
+      if (value.IsNumeric()) return value.ToText();
+      if (const std::optional<bool> b = AsBool(value)) return *b ? "1" : "0";
+    } else if (IsDateColumn(columnType)) {
+      Date d;
+      if (value.Type() == VarType::Date) return IsoDate(value.ToDate());
+      if (value.Type() == VarType::String && ParseDate(value.AsString(), d)) return IsoDate(d);
+    }
+    return OwnText(value);
+  } catch (const Error&) {
+    return value.Describe();  // a date out of range: what it is rather than nothing
+  }
 }
 
 }  // namespace vz::ado

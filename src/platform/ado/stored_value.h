@@ -14,12 +14,25 @@
 //   (CHAR pads); a number written into a text column as its plain decimal form;
 // - other types, and values that do not convert: same type and value (Variant::Equals).
 // A false answer only ever costs a write that changes nothing.
+//
+// StoredText(value, columnType) is the value a column of that type holds, as text for
+// people and other programs (the change file): nothing for Null and Empty; in number
+// columns the number (a Boolean as 1 or 0, a number text as its number) in plain decimal
+// form, "." as the point, no thousands separators; in date columns the ISO form
+// "yyyy-mm-dd", with " hh:mm:ss" when the time is not midnight; in Boolean columns 1 or
+// 0; texts as they are. A value the column's kind does not take is given by its own type
+// the same way.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "platform/basic/variant.h"
 
 namespace vz::ado {
 
 bool SameStoredValue(const Variant& value, const Variant& stored, int columnType);
+
+std::optional<std::string> StoredText(const Variant& value, int columnType);
 
 }  // namespace vz::ado
