@@ -241,9 +241,6 @@ Held Bound(const Variant& v) {
 struct StmtFree {
   void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
 };
-struct ValueFree {
-  void operator()(sqlite3_value* v) const { sqlite3_value_free(v); }
-};
 
 // The text SQLite makes of a floating-point value, asked of SQLite itself.
 std::optional<std::string> RealText(sqlite3* db, double d) {
@@ -285,11 +282,14 @@ bool MayBeNumber(std::string_view t) {
 }
 
 // A text as a numeric column takes it: the number it reads as, as SQLite itself reads it,
-// else the text unchanged.
+// else the text unchanged. The text has a number's shape whole (MayBeNumber), so SQLite's
+// cast to NUMERIC reads all of it, as the column's affinity would. The result is read
+// from the statement's own column: a value copied out of it cannot be converted safely
+// on every SQLite version.
 std::optional<Held> NumberOfText(sqlite3* db, const Held& text) {
   if (!MayBeNumber(text.t)) return text;
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT ?1", -1, &raw, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, "SELECT CAST(?1 AS NUMERIC)", -1, &raw, nullptr) != SQLITE_OK) {
     sqlite3_finalize(raw);
     return std::nullopt;
   }
@@ -297,13 +297,11 @@ std::optional<Held> NumberOfText(sqlite3* db, const Held& text) {
   if (sqlite3_bind_text(raw, 1, text.t.data(), static_cast<int>(text.t.size()), SQLITE_TRANSIENT) != SQLITE_OK ||
       sqlite3_step(raw) != SQLITE_ROW)
     return std::nullopt;
-  std::unique_ptr<sqlite3_value, ValueFree> v(sqlite3_value_dup(sqlite3_column_value(raw, 0)));
-  if (!v) return std::nullopt;
   Held h;
-  h.storage = sqlite3_value_numeric_type(v.get());
+  h.storage = sqlite3_column_type(raw, 0);
   switch (h.storage) {
-    case SQLITE_INTEGER: h.i = sqlite3_value_int64(v.get()); return h;
-    case SQLITE_FLOAT: h.d = sqlite3_value_double(v.get()); return h;
+    case SQLITE_INTEGER: h.i = sqlite3_column_int64(raw, 0); return h;
+    case SQLITE_FLOAT: h.d = sqlite3_column_double(raw, 0); return h;
     default: return text;
   }
 }
