@@ -96,9 +96,12 @@ start_screen 1600x1200
 "$WINESERVER" -w >/dev/null 2>&1 || true
 "$WINESERVER" -p 60 >/dev/null 2>&1 || true
 "$WINE" wineboot --init >/dev/null 2>&1 || true
+# A test program that crashes ends at once with the exception's code (no debugger left
+# waiting on the crash), and none may run for more than ten minutes.
+"$WINE" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
 
 echo "== tests (Windows, under Wine)"
-ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 600
 
 echo "== velk2zot-batch.exe --demo from the unpacked zip (Wine)"
 unpacked="$S/unpacked"
