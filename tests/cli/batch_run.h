@@ -64,9 +64,11 @@ inline BatchProcess StartBatchProgram(const std::vector<std::string>& args,
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> envv;
   for (char** e = environ; *e; ++e) {
-    if (std::string(*e).rfind("VELK2ZOT_", 0) != 0) envv.emplace_back(*e);
+    const std::string entry = *e;
+    if (entry.rfind("VELK2ZOT_", 0) == 0 || env.count(entry.substr(0, entry.find('='))) > 0) continue;
+    envv.push_back(entry);
   }
-  for (const auto& [k, v] : env) envv.push_back(k + "=" + v);
+  for (const auto& [k, v] : env) envv.push_back(k + "=" + v);  // they replace the inherited ones
   auto pointers = [](std::vector<std::string>& v) {
     std::vector<char*> ptrs;
     for (std::string& s : v) ptrs.push_back(s.data());

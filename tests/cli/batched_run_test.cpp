@@ -5,6 +5,8 @@
 // database named as an ODBC data source in the VELK configuration).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -162,7 +164,16 @@ class BatchedRunTest : public ::testing::TestWithParam<std::string> {
   }
 
   Capture Run(const std::string& velk, long batchSize, const std::vector<std::string>& extra = {}) {
-    const BatchOutcome r = RunBatchProgram(Args(velk, batchSize, extra));
+    // The sanitizer pass: unixODBC unloads the SQLite ODBC driver with its last handle, and
+    // what the driver keeps in its own globals would then be reported as leaks of an
+    // unknown module (kept loaded, it leaks nothing); the engine's own handles are checked
+    // for leaks by the ODBC tests in process.
+    std::map<std::string, std::string> env;
+    if (SqliteOdbc()) {
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      env["ASAN_OPTIONS"] = std::string(asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+    }
+    const BatchOutcome r = RunBatchProgram(Args(velk, batchSize, extra), env);
     Capture c;
     c.code = r.code;
     c.summary = std::regex_replace(r.out, std::regex("; [0-9]+,[0-9]+ s"), "");
